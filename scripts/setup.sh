@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what building and testing Ravenquill needs on Debian 12, when it
+# is missing. Safe to run again: it installs nothing that is there already.
+set -euo pipefail
+
+packages=(
+  build-essential cmake g++ git pkg-config
+  qt6-base-dev libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  xvfb xauth x11-apps fonts-dejavu-core
+  python3
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}" >&2
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+# Wait for another apt run to let go of the package lock instead of failing.
+apt_get=("${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 -q -y)
+"${apt_get[@]}" update
+"${apt_get[@]}" install --no-install-recommends "${missing[@]}"

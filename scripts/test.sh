@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test, the runs against real mail servers
+# included. With CI=true everything is built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+
+if [[ "${CI:-}" == "true" ]]; then
+  dir=build-asan
+  "$root/scripts/build.sh" "$dir" -DRQ_SANITIZE=ON -DRQ_BUILD_BENCH=OFF
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+else
+  dir=build
+  "$root/scripts/build.sh" "$dir"
+fi
+
+# Real SMTP and POP3 servers on loopback for the integration tests.
+peers="$root/../shared/peers"
+if [[ -d "$peers" ]]; then
+  bash "$peers/install.sh" >&2
+  state=$(mktemp -d /tmp/rq-peers.XXXXXX)
+  trap 'bash "$peers/stop.sh" "$state" >/dev/null 2>&1 || true; rm -rf "$state"' EXIT
+  eval "$(bash "$peers/start.sh" "$state")"
+  export RQ_PEERS_DIR="$state" RQ_REQUIRE_PEERS=1
+else
+  echo "warning: $peers not found; the integration tests will be skipped" >&2
+fi
+
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$root/$dir" --output-on-failure -j"$(nproc)"

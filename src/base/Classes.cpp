@@ -1,0 +1,363 @@
+#include "Classes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "Exceptions.h"
+#include "FixedTexts.h"
+#include "StrUtils.h"
+
+namespace {
+
+constexpr std::size_t FileBufferSize = 64 * 1024;
+
+[[noreturn]] void RaiseListIndex(int index) {
+    throw EStringListError(FormatFixed(FixedTexts::ListIndexError, {IntToDecimal(index)}));
+}
+
+bool NeedsCommaQuotes(const std::string& item) {
+    return std::any_of(item.begin(), item.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 32 || c == ',' || c == '"';
+    });
+}
+
+}  // namespace
+
+// ---- TPersistent ----
+
+void TPersistent::CopyFrom(const TPersistent* source) {
+    if (source == nullptr) RaiseAssignError(nullptr);
+    source->CopyTo(this);
+}
+
+void TPersistent::CopyTo(TPersistent* target) const { target->RaiseAssignError(this); }
+
+void TPersistent::RaiseAssignError(const TPersistent* source) const {
+    throw EConvertError(
+        FormatFixed(FixedTexts::AssignError, {source != nullptr ? source->ClassName() : "nil", ClassName()}));
+}
+
+// ---- TStrings ----
+
+const std::string& TStrings::LineAt(int index) const {
+    if (index < 0 || index >= Count()) RaiseListIndex(index);
+    return FItems[static_cast<std::size_t>(index)];
+}
+
+std::string& TStrings::LineAt(int index) {
+    if (index < 0 || index >= Count()) RaiseListIndex(index);
+    return FItems[static_cast<std::size_t>(index)];
+}
+
+void TStrings::Insert(int index, std::string line) {
+    if (index < 0 || index > Count()) RaiseListIndex(index);
+    FItems.insert(FItems.begin() + index, std::move(line));
+}
+
+void TStrings::Delete(int index) {
+    if (index < 0 || index >= Count()) RaiseListIndex(index);
+    FItems.erase(FItems.begin() + index);
+}
+
+void TStrings::CopyFrom(const TStrings& source) {
+    if (&source != this) FItems = source.FItems;
+}
+
+void TStrings::AppendAll(const TStrings& source) {
+    if (&source == this) {
+        const auto copy = FItems;
+        FItems.insert(FItems.end(), copy.begin(), copy.end());
+    } else {
+        FItems.insert(FItems.end(), source.FItems.begin(), source.FItems.end());
+    }
+}
+
+std::string TStrings::JoinLines() const {
+    std::size_t total = 0;
+    for (const auto& line : FItems) total += line.size() + 2;
+    std::string result;
+    result.reserve(total);
+    for (const auto& line : FItems) {
+        result += line;
+        result += "\r\n";
+    }
+    return result;
+}
+
+void TStrings::SplitLines(std::string_view text) {
+    FItems.clear();
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            FItems.emplace_back(text.substr(start));
+            break;
+        }
+        FItems.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+}
+
+std::string TStrings::JoinWithCommas() const {
+    std::string result;
+    for (std::size_t i = 0; i < FItems.size(); ++i) {
+        if (i > 0) result += ',';
+        const auto& item = FItems[i];
+        if (!NeedsCommaQuotes(item)) {
+            result += item;
+            continue;
+        }
+        result += '"';
+        for (char c : item) {
+            if (c == '"') result += '"';
+            result += c;
+        }
+        result += '"';
+    }
+    return result;
+}
+
+void TStrings::WriteToFile(const std::string& path) const {
+    TFileStream file(path, fmCreate);
+    file.WriteBytes(JoinLines());
+    file.Flush();
+}
+
+int TStrings::IndexOf(std::string_view text) const {
+    for (int i = 0; i < Count(); ++i)
+        if (LocaleSameTextIgnoreCase(FItems[static_cast<std::size_t>(i)], text)) return i;
+    return -1;
+}
+
+// ---- TStream ----
+
+std::int64_t TStream::Size() {
+    const auto position = Seek(0, TSeekOrigin::soCurrent);
+    const auto size = Seek(0, TSeekOrigin::soEnd);
+    Seek(position, TSeekOrigin::soBeginning);
+    return size;
+}
+
+void TStream::ReadBuffer(void* buffer, std::size_t count) {
+    if (count != 0 && Read(buffer, count) != count) throw EReadError(FixedTexts::StreamReadError);
+}
+
+void TStream::WriteBuffer(const void* buffer, std::size_t count) {
+    if (count != 0 && Write(buffer, count) != count) throw EWriteError(FixedTexts::StreamWriteError);
+}
+
+std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
+    if (count == 0) {
+        source.SeekTo(0);
+        count = source.Size();
+    }
+    std::vector<char> chunk(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
+    std::int64_t left = count;
+    while (left > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
+        source.ReadBuffer(chunk.data(), n);
+        WriteBuffer(chunk.data(), n);
+        left -= static_cast<std::int64_t>(n);
+    }
+    return count;
+}
+
+// ---- TMemoryStream ----
+
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
+    if (FPosition >= FData.size()) return 0;
+    const auto n = std::min(count, FData.size() - FPosition);
+    std::memcpy(buffer, FData.data() + FPosition, n);
+    FPosition += n;
+    return n;
+}
+
+std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
+    if (count == 0) return 0;
+    if (FPosition == FData.size()) {
+        FData.append(static_cast<const char*>(buffer), count);
+    } else {
+        if (FPosition + count > FData.size()) FData.resize(FPosition + count);
+        std::memcpy(FData.data() + FPosition, buffer, count);
+    }
+    FPosition += count;
+    return count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    std::int64_t base = 0;
+    if (origin == TSeekOrigin::soCurrent) base = static_cast<std::int64_t>(FPosition);
+    if (origin == TSeekOrigin::soEnd) base = static_cast<std::int64_t>(FData.size());
+    // Past the end is allowed, as with a file; a write there fills with zeros.
+    FPosition = static_cast<std::size_t>(std::max<std::int64_t>(0, base + offset));
+    return static_cast<std::int64_t>(FPosition);
+}
+
+void TMemoryStream::SetSize(std::int64_t newSize) {
+    FData.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, newSize)));
+    FPosition = std::min(FPosition, FData.size());
+}
+
+std::string TMemoryStream::TakeData() {
+    std::string data;
+    data.swap(FData);
+    FPosition = 0;
+    return data;
+}
+
+void TMemoryStream::Clear() {
+    FData.clear();
+    FPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& path) {
+    TFileStream file(path, fmOpenRead);
+    Clear();
+    FData.resize(static_cast<std::size_t>(file.Size()));
+    file.ReadBuffer(FData.data(), FData.size());
+}
+
+void TMemoryStream::SaveToFile(const std::string& path) const {
+    TFileStream file(path, fmCreate);
+    file.WriteBytes(FData);
+    file.Flush();
+}
+
+// ---- TFileStream ----
+
+TFileStream::TFileStream(const std::string& path, unsigned mode) : FFileName(path), FBuffer(FileBufferSize) {
+    if (mode == fmCreate) {
+        FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (FHandle < 0)
+            throw EFCreateError(FormatFixed(FixedTexts::FileCreateError, {path, SystemErrorText(errno)}));
+        return;
+    }
+    int flags = O_RDONLY;
+    if ((mode & 3) == fmOpenWrite) flags = O_WRONLY;
+    if ((mode & 3) == fmOpenReadWrite) flags = O_RDWR;
+    FHandle = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (FHandle < 0) throw EFOpenError(FormatFixed(FixedTexts::FileOpenError, {path, SystemErrorText(errno)}));
+    struct stat info {};
+    if (::fstat(FHandle, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
+        throw EFOpenError(FormatFixed(FixedTexts::FileOpenError, {path, SystemErrorText(EISDIR)}));
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (FHandle < 0) return;
+    try {
+        Flush();
+    } catch (...) {
+        // A destructor cannot report; callers that care call Flush() first.
+    }
+    ::close(FHandle);
+}
+
+void TFileStream::Flush() {
+    if (!FWriting) return;
+    std::size_t done = 0;
+    while (done < FBufferLen) {
+        const auto n = ::write(FHandle, FBuffer.data() + done, FBufferLen - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            FBufferLen = 0;
+            FWriting = false;
+            throw EWriteError(FixedTexts::StreamWriteError);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    FBufferLen = 0;
+    FWriting = false;
+}
+
+void TFileStream::DropReadAhead() {
+    // Put the file offset back where the reader logically stands.
+    if (FBufferPos < FBufferLen) ::lseek(FHandle, -static_cast<off_t>(FBufferLen - FBufferPos), SEEK_CUR);
+    FBufferPos = FBufferLen = 0;
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    Flush();
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        if (FBufferPos < FBufferLen) {
+            const auto n = std::min(count - done, FBufferLen - FBufferPos);
+            std::memcpy(out + done, FBuffer.data() + FBufferPos, n);
+            FBufferPos += n;
+            done += n;
+            continue;
+        }
+        const bool direct = count - done >= FBuffer.size();
+        char* target = direct ? out + done : FBuffer.data();
+        const auto n = ::read(FHandle, target, direct ? count - done : FBuffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (direct) {
+            done += static_cast<std::size_t>(n);
+        } else {
+            FBufferPos = 0;
+            FBufferLen = static_cast<std::size_t>(n);
+        }
+    }
+    return done;
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+    if (!FWriting) {
+        DropReadAhead();
+        FWriting = true;
+        FBufferLen = 0;
+    }
+    const auto* in = static_cast<const char*>(buffer);
+    if (FBufferLen + count <= FBuffer.size()) {
+        std::memcpy(FBuffer.data() + FBufferLen, in, count);
+        FBufferLen += count;
+        return count;
+    }
+    Flush();
+    if (count >= FBuffer.size()) {
+        std::size_t done = 0;
+        while (done < count) {
+            const auto n = ::write(FHandle, in + done, count - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        return done;
+    }
+    FWriting = true;
+    std::memcpy(FBuffer.data(), in, count);
+    FBufferLen = count;
+    return count;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    Flush();
+    if (origin == TSeekOrigin::soCurrent && offset == 0)
+        return ::lseek(FHandle, 0, SEEK_CUR) - static_cast<std::int64_t>(FBufferLen - FBufferPos);
+    DropReadAhead();
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    return ::lseek(FHandle, offset, whence);
+}
+
+std::int64_t TFileStream::Size() {
+    Flush();
+    struct stat info {};
+    if (::fstat(FHandle, &info) != 0) return 0;
+    return info.st_size;
+}
+
+void TFileStream::SetSize(std::int64_t newSize) {
+    Flush();
+    DropReadAhead();
+    if (::ftruncate(FHandle, newSize) != 0) throw EWriteError(FixedTexts::StreamWriteError);
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Objects that can copy themselves into one another. The base refuses:
+// EConvertError "%s kann nicht zu %s zugewiesen werden".
+class TPersistent {
+public:
+    virtual ~TPersistent() = default;
+    virtual const char* ClassName() const { return "TPersistent"; }
+    // Copies source into this object; the base asks the source to copy itself.
+    virtual void CopyFrom(const TPersistent* source);
+    // Copies this object into target; the base raises the conversion error.
+    virtual void CopyTo(TPersistent* target) const;
+
+protected:
+    [[noreturn]] void RaiseAssignError(const TPersistent* source) const;
+};
+
+// The string list: one entry per line, 8-bit text.
+class TStrings {
+public:
+    virtual ~TStrings() = default;
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    int LineCount() const { return Count(); }
+    bool IsEmpty() const { return FItems.empty(); }
+    // Checked access: an index outside the list raises EStringListError.
+    const std::string& LineAt(int index) const;
+    std::string& LineAt(int index);
+    const std::string& operator[](int index) const { return LineAt(index); }
+    std::string& operator[](int index) { return LineAt(index); }
+
+    void AppendLine(std::string line) { FItems.push_back(std::move(line)); }
+    void Add(std::string line) { AppendLine(std::move(line)); }
+    void Insert(int index, std::string line);
+    void Delete(int index);
+    void Clear() { FItems.clear(); }
+    void Reserve(std::size_t count) { FItems.reserve(count); }
+
+    // Replaces the contents with the lines of another list.
+    void CopyFrom(const TStrings& source);
+    // Appends every line of another list, in order.
+    void AppendAll(const TStrings& source);
+    // Every line followed by CR LF, the last one included.
+    std::string JoinLines() const;
+    // Replaces the contents with the lines of a text broken at CR, LF or
+    // CR LF; a final line break adds no empty line.
+    void SplitLines(std::string_view text);
+    // The items joined by ","; an item holding a character up to the blank,
+    // a comma or a double quote is quoted, inner double quotes doubled.
+    std::string JoinWithCommas() const;
+    // Creates or replaces the file and writes JoinLines() to it.
+    void WriteToFile(const std::string& path) const;
+    // Index of the first line equal to text without regard to case, or -1.
+    int IndexOf(std::string_view text) const;
+
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+    const std::vector<std::string>& Items() const { return FItems; }
+
+protected:
+    std::vector<std::string> FItems;
+};
+
+class TStringList : public TStrings {};
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Move up to count bytes; return how many moved.
+    virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+    virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+    virtual std::int64_t Size();
+    virtual void SetSize(std::int64_t newSize) = 0;
+
+    std::int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SeekTo(std::int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
+
+    // Exact transfers: fewer bytes than asked raise EReadError / EWriteError.
+    void ReadBuffer(void* buffer, std::size_t count);
+    void WriteBuffer(const void* buffer, std::size_t count);
+    void WriteBytes(std::string_view bytes) { WriteBuffer(bytes.data(), bytes.size()); }
+    // Copies count bytes from the source's position; count 0 copies the
+    // whole source from its start. Returns the bytes copied.
+    std::int64_t CopyFrom(TStream& source, std::int64_t count);
+};
+
+// A stream held in memory.
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string initial) : FData(std::move(initial)) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override { return static_cast<std::int64_t>(FData.size()); }
+    void SetSize(std::int64_t newSize) override;
+
+    const std::string& Data() const { return FData; }
+    // Hands the bytes over and leaves the stream empty.
+    std::string TakeData();
+    void Clear();
+    void LoadFromFile(const std::string& path);
+    void SaveToFile(const std::string& path) const;
+
+private:
+    std::string FData;
+    std::size_t FPosition = 0;
+};
+
+class TStringStream : public TMemoryStream {
+public:
+    explicit TStringStream(std::string initial = {}) : TMemoryStream(std::move(initial)) {}
+    const std::string& DataString() const { return Data(); }
+};
+
+enum TFileMode : unsigned {
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmCreate = 0xFF00,
+};
+
+// A buffered file stream. Opening fails with EFOpenError, creating with
+// EFCreateError, both naming the path and the system's reason.
+class TFileStream : public TStream {
+public:
+    TFileStream(const std::string& path, unsigned mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    std::int64_t Size() override;
+    void SetSize(std::int64_t newSize) override;
+    // Writes out what the buffer holds; raises EWriteError on failure.
+    void Flush();
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    void DropReadAhead();
+
+    std::string FFileName;
+    int FHandle = -1;
+    std::vector<char> FBuffer;
+    std::size_t FBufferPos = 0;   // next byte to hand out (reading)
+    std::size_t FBufferLen = 0;   // bytes read ahead, or bytes waiting (writing)
+    bool FWriting = false;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+
+// The program's one exception hierarchy. Messages are ANSI (windows-1251)
+// byte strings, exactly as the error box shows them.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    const std::string& Message() const noexcept { return FMessage; }
+    const char* what() const noexcept override { return FMessage.c_str(); }
+    virtual const char* ClassName() const noexcept { return "Exception"; }
+
+private:
+    std::string FMessage;
+};
+
+#define RQ_EXCEPTION(Name, Base)                                                 \
+    class Name : public Base {                                                   \
+    public:                                                                      \
+        using Base::Base;                                                        \
+        const char* ClassName() const noexcept override { return #Name; }        \
+    }
+
+RQ_EXCEPTION(EConvertError, Exception);
+RQ_EXCEPTION(EListError, Exception);
+RQ_EXCEPTION(EStringListError, Exception);
+RQ_EXCEPTION(EStreamError, Exception);
+RQ_EXCEPTION(EReadError, EStreamError);
+RQ_EXCEPTION(EWriteError, EStreamError);
+RQ_EXCEPTION(EFOpenError, EStreamError);
+RQ_EXCEPTION(EFCreateError, EStreamError);
+
+RQ_EXCEPTION(EIdException, Exception);
+RQ_EXCEPTION(EIdReadTimeout, EIdException);
+RQ_EXCEPTION(EIdConnClosedGracefully, EIdException);
+RQ_EXCEPTION(EIdReadLnMaxLineLengthExceeded, EIdException);
+RQ_EXCEPTION(EIdNotConnected, EIdException);
+RQ_EXCEPTION(EIdHostNotFound, EIdException);
+RQ_EXCEPTION(EIdMessageException, EIdException);
+RQ_EXCEPTION(EIdEmailParseError, EIdMessageException);
+RQ_EXCEPTION(EIdCanNotCreateMessagePart, EIdMessageException);
+
+#undef RQ_EXCEPTION
+
+// A socket call failed: carries the system's error number.
+class EIdSocketError : public EIdException {
+public:
+    EIdSocketError(int errorCode, const std::string& reason);
+    int LastError() const noexcept { return FLastError; }
+    const char* ClassName() const noexcept override { return "EIdSocketError"; }
+
+private:
+    int FLastError;
+};
+
+// A reply whose code the caller does not accept: carries that code.
+class EIdProtocolReplyError : public EIdException {
+public:
+    EIdProtocolReplyError(int replyCode, std::string message)
+        : EIdException(std::move(message)), FReplyCode(replyCode) {}
+    int ReplyCode() const noexcept { return FReplyCode; }
+    const char* ClassName() const noexcept override { return "EIdProtocolReplyError"; }
+
+private:
+    int FReplyCode;
+};
+
+// Fills the "%s" and "%d" places of a fixed text, in order, with the given
+// texts (numbers are passed already turned into text).
+std::string FormatFixed(const char* format, std::initializer_list<std::string> args);
+
+// The platform's text of a system error number (strerror).
+std::string SystemErrorText(int errorCode);

@@ -1,0 +1,23 @@
+#pragma once
+
+// Every fixed message text the program shows, kept as the bytes it displays:
+// windows-1251, so the German umlauts come out as the stored letters
+// (0xE4 shows as "д", 0xFC as "ь", 0xF6 as "ц").
+namespace FixedTexts {
+
+inline constexpr const char* StreamReadError = "Stream-Lesefehler";
+inline constexpr const char* StreamWriteError = "Stream-Schreibfehler";
+inline constexpr const char* FileOpenError = "Datei %s kann nicht ge\xF6" "ffnet werden. %s";
+inline constexpr const char* FileCreateError = "Datei \"%s\" kann nicht erstellt werden. %s";
+inline constexpr const char* InvalidInteger = "'%s' ist kein g\xFCltiger Integerwert";
+inline constexpr const char* ListIndexError = "Listenindex \xFC" "berschreitet das Maximum (%d)";
+inline constexpr const char* AssignError = "%s kann nicht zu %s zugewiesen werden";
+
+inline constexpr const char* MaxLineLengthExceeded = "Max. Zeilenl\xE4nge \xFC" "berschritten.";
+inline constexpr const char* ConnClosedGracefully = "Die Verbindung wurde erfolgreich geschlossen.";
+inline constexpr const char* SocketError = "Socket-Fehler # %d\r\n%s";
+inline constexpr const char* ReadTimeout = "Zeit\xFC" "berschreitung beim Lesen";
+inline constexpr const char* NotConnected = "Nicht verbunden.";
+inline constexpr const char* HostNotFound = "Host nicht gefunden: %s";
+
+}  // namespace FixedTexts

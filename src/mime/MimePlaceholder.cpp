@@ -1,0 +1,1 @@
+// Replaced as the message model units land.

@@ -1,0 +1,8 @@
+#include "IdTCPClient.h"
+
+#include "IdIOHandlerSocket.h"
+
+void TIdTCPClient::OpenConnection() {
+    CloseConnection();
+    SetIOHandler(std::make_unique<TIdIOHandlerSocket>(Host, Port, ReadTimeout));
+}

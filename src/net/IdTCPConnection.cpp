@@ -1,0 +1,169 @@
+#include "IdTCPConnection.h"
+
+#include <cstring>
+
+#include "Exceptions.h"
+#include "FixedTexts.h"
+#include "StrUtils.h"
+
+namespace {
+
+constexpr std::size_t ReadChunk = 64 * 1024;
+constexpr std::size_t WriteChunk = 64 * 1024;
+constexpr int ReplyAttempts = 2147483647;
+
+}  // namespace
+
+void TIdTCPConnection::SetIOHandler(std::unique_ptr<TIdIOHandler> handler) {
+    if (FIOHandler) FIOHandler->Close();
+    FIOHandler = std::move(handler);
+    FInStart = FInEnd = FScanned = 0;
+    FOutput.clear();
+    FWriteBuffering = false;
+}
+
+void TIdTCPConnection::CloseConnection() {
+    if (!FIOHandler) return;
+    // Whatever is still buffered goes out first when the peer is there.
+    try {
+        FlushWriteBuffer();
+    } catch (const EIdException&) {
+    }
+    SetIOHandler(nullptr);
+}
+
+void TIdTCPConnection::FillInput() {
+    if (FInStart > 0) {
+        // Keep only the unfinished line; it is short compared with the buffer.
+        std::memmove(FInput.data(), FInput.data() + FInStart, FInEnd - FInStart);
+        FInEnd -= FInStart;
+        FInStart = 0;
+    }
+    if (FInput.size() - FInEnd < ReadChunk) FInput.resize(FInEnd + ReadChunk);
+    const auto n = FIOHandler->Recv(FInput.data() + FInEnd, FInput.size() - FInEnd);
+    if (n == 0) FIOHandler->RaiseEndOfInput();
+    FInEnd += n;
+}
+
+std::string TIdTCPConnection::ReceiveLine() {
+    if (!FIOHandler) throw EIdNotConnected(FixedTexts::NotConnected);
+    FlushWriteBuffer();
+    const auto limit = static_cast<std::size_t>(MaxLineLength > 0 ? MaxLineLength : 0);
+    for (;;) {
+        const char* begin = FInput.data() + FInStart;
+        const std::size_t available = FInEnd - FInStart;
+        const auto* lf = available > FScanned
+                              ? static_cast<const char*>(std::memchr(begin + FScanned, '\n', available - FScanned))
+                              : nullptr;
+        std::size_t length = lf != nullptr ? static_cast<std::size_t>(lf - begin) : available;
+        if (limit > 0 && length > limit) {
+            if (MaxLineAction == TIdMaxLineAction::maException)
+                throw EIdReadLnMaxLineLengthExceeded(FixedTexts::MaxLineLengthExceeded);
+            // Split: hand out the first part as a line of its own.
+            std::string part(begin, limit);
+            FInStart += limit;
+            FScanned = 0;
+            return part;
+        }
+        if (lf == nullptr) {
+            FScanned = available;
+            FillInput();
+            continue;
+        }
+        FInStart += length + 1;
+        FScanned = 0;
+        if (length > 0 && begin[length - 1] == '\r') --length;
+        return std::string(begin, length);
+    }
+}
+
+void TIdTCPConnection::SendBytes(std::string_view bytes) {
+    if (!FIOHandler) throw EIdNotConnected(FixedTexts::NotConnected);
+    if (!FWriteBuffering) {
+        FIOHandler->Send(bytes.data(), bytes.size());
+        return;
+    }
+    FOutput.append(bytes);
+    if (FOutput.size() >= WriteChunk) FlushWriteBuffer();
+}
+
+void TIdTCPConnection::SendLine(std::string_view text) {
+    if (FWriteBuffering) {
+        SendBytes(text);
+        SendBytes("\r\n");
+        return;
+    }
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    SendBytes(line);
+}
+
+void TIdTCPConnection::BeginWriteBuffer() {
+    FWriteBuffering = true;
+    FOutput.reserve(WriteChunk * 2);
+}
+
+void TIdTCPConnection::EndWriteBuffer() {
+    FlushWriteBuffer();
+    FWriteBuffering = false;
+}
+
+void TIdTCPConnection::FlushWriteBuffer() {
+    if (FOutput.empty() || !FIOHandler) return;
+    std::string pending;
+    pending.swap(FOutput);
+    FIOHandler->Send(pending.data(), pending.size());
+    pending.clear();
+    FOutput.swap(pending);  // keep the capacity for the next lines
+}
+
+std::string TIdTCPConnection::ReadNonEmptyLine(int attempts) {
+    std::string result;
+    for (int counter = 0; result.empty() && counter < attempts; ++counter) result = TrimBlanks(ReceiveLine());
+    return result;
+}
+
+void TIdTCPConnection::ReadReply() {
+    TStringList lines;
+    const std::string first = ReadNonEmptyLine(ReplyAttempts);
+    lines.AppendLine(first);
+    if (first.size() > 3 && first[3] == '-') {
+        const std::string terminator = first.substr(0, 3) + ' ';
+        for (;;) {
+            std::string line = ReadNonEmptyLine(ReplyAttempts);
+            const bool last = line.size() < 4 || LocaleSameTextIgnoreCase(std::string_view(line).substr(0, 4), terminator);
+            lines.AppendLine(std::move(line));
+            if (last) break;
+        }
+    }
+    FLastReply.ParseReply(lines);
+}
+
+std::int16_t TIdTCPConnection::CheckReplyCode(std::int16_t code, std::span<const std::int16_t> allowed) {
+    if (allowed.empty()) return code;
+    for (const auto entry : allowed)
+        if (entry == code) return code;
+    RaiseReplyError();
+    return code;  // not reached: an override must raise as well
+}
+
+std::int16_t TIdTCPConnection::ReadCheckedReply(std::span<const std::int16_t> allowed) {
+    ReadReply();
+    return CheckReplyCode(static_cast<std::int16_t>(FLastReply.NumericCode()), allowed);
+}
+
+std::int16_t TIdTCPConnection::SendCommand(std::string_view text, std::span<const std::int16_t> allowed) {
+    SendLine(text);
+    return ReadCheckedReply(allowed);
+}
+
+std::int16_t TIdTCPConnection::SendCommand(std::string_view text, std::int16_t code) {
+    if (code == -1) return SendCommand(text, std::span<const std::int16_t>());
+    const std::int16_t one[] = {code};
+    return SendCommand(text, std::span<const std::int16_t>(one));
+}
+
+void TIdTCPConnection::RaiseReplyError() {
+    throw EIdProtocolReplyError(FLastReply.NumericCode(), FLastReply.Text().JoinLines());
+}

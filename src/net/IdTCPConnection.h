@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "IdIOHandler.h"
+#include "IdRFCReply.h"
+
+enum class TIdMaxLineAction { maException, maSplit };
+
+// A blocking connection speaking in lines: the line reader with its length
+// limit, the line writer, and the reading and checking of protocol replies.
+class TIdTCPConnection {
+public:
+    static constexpr int DefaultMaxLineLength = 16384;
+
+    TIdTCPConnection() = default;
+    virtual ~TIdTCPConnection() = default;
+    TIdTCPConnection(const TIdTCPConnection&) = delete;
+    TIdTCPConnection& operator=(const TIdTCPConnection&) = delete;
+
+    std::string Host;
+    int Port = 0;
+    int ReadTimeout = 0;  // milliseconds; 0 waits without limit
+    int MaxLineLength = DefaultMaxLineLength;
+    TIdMaxLineAction MaxLineAction = TIdMaxLineAction::maException;
+
+    TIdRFCReply& LastReply() { return FLastReply; }
+    const TIdRFCReply& LastReply() const { return FLastReply; }
+
+    // Takes over a handler; any earlier one is closed and dropped together
+    // with the bytes read ahead from it.
+    void SetIOHandler(std::unique_ptr<TIdIOHandler> handler);
+    TIdIOHandler* IOHandler() const { return FIOHandler.get(); }
+    bool Connected() const { return FIOHandler != nullptr && FIOHandler->Connected(); }
+    virtual void CloseConnection();
+
+    // The next line without its LF and one CR before it. A line of more than
+    // MaxLineLength bytes before its LF raises EIdReadLnMaxLineLengthExceeded;
+    // the end of input raises the handler's error (the partial line is lost).
+    virtual std::string ReceiveLine();
+    // Sends the bytes of text followed by CR LF, converting nothing.
+    virtual void SendLine(std::string_view text);
+    // Sends bytes as they are.
+    void SendBytes(std::string_view bytes);
+    // While buffering, output is collected and sent in large pieces; ending
+    // it (or reading) sends what is left.
+    void BeginWriteBuffer();
+    void EndWriteBuffer();
+
+    // The first line that is not empty after trimming, within attempts reads.
+    std::string ReadNonEmptyLine(int attempts);
+    // Reads one whole reply (one line, or "ccc-" lines up to "ccc ") into
+    // LastReply.
+    void ReadReply();
+    // Raises through RaiseReplyError unless the list is empty or holds code.
+    virtual std::int16_t CheckReplyCode(std::int16_t code, std::span<const std::int16_t> allowed);
+    virtual std::int16_t ReadCheckedReply(std::span<const std::int16_t> allowed);
+    virtual std::int16_t SendCommand(std::string_view text, std::span<const std::int16_t> allowed);
+    std::int16_t SendCommand(std::string_view text, std::initializer_list<std::int16_t> allowed) {
+        return SendCommand(text, std::span<const std::int16_t>(allowed.begin(), allowed.size()));
+    }
+    // Code -1 checks nothing; any other code is the one code allowed.
+    std::int16_t SendCommand(std::string_view text, std::int16_t code);
+    // EIdProtocolReplyError with the last reply's code and its lines.
+    [[noreturn]] virtual void RaiseReplyError();
+    // An exception of the given class whose message is the last reply's lines.
+    template <class E>
+    [[noreturn]] void RaiseReplyErrorAs() {
+        throw E(FLastReply.Text().JoinLines());
+    }
+
+private:
+    void FlushWriteBuffer();
+    void FillInput();
+
+    std::unique_ptr<TIdIOHandler> FIOHandler;
+    TIdRFCReply FLastReply;
+    std::vector<char> FInput;     // bytes read ahead
+    std::size_t FInStart = 0;     // first byte not yet handed out
+    std::size_t FInEnd = 0;       // end of the bytes read ahead
+    std::size_t FScanned = 0;     // bytes after FInStart already known to hold no LF
+    std::string FOutput;
+    bool FWriteBuffering = false;
+};

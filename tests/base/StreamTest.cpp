@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Classes.h"
+#include "Exceptions.h"
+#include "FileUtils.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = fs::temp_directory_path() / ("rq-stream-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(FDir);
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+    std::string PathOf(const std::string& name) const { return (FDir / name).string(); }
+    static std::string Slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path FDir;
+};
+
+TEST(MemoryStream, ExactReadPastTheEndRaises) {
+    TMemoryStream s(std::string("abc"));
+    char buf[4];
+    s.ReadBuffer(buf, 2);
+    EXPECT_EQ(std::string(buf, 2), "ab");
+    try {
+        s.ReadBuffer(buf, 2);
+        FAIL();
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Stream-Lesefehler");
+    }
+}
+
+TEST(MemoryStream, OverwritesInTheMiddleAndExtends) {
+    TMemoryStream s(std::string("abcdef"));
+    s.SeekTo(4);
+    s.WriteBytes("XYZ");
+    EXPECT_EQ(s.Data(), "abcdXYZ");
+    EXPECT_EQ(s.Position(), 7);
+}
+
+TEST_F(TempDir, FileStreamRoundTripsBigDataAcrossItsBuffer) {
+    std::string data;
+    for (int i = 0; i < 300000; ++i) data += static_cast<char>(i * 7);
+    {
+        TFileStream out(PathOf("big"), fmCreate);
+        // Mixed small and large writes cross the buffer boundary both ways.
+        out.WriteBytes(std::string_view(data).substr(0, 10));
+        out.WriteBytes(std::string_view(data).substr(10, 200000));
+        out.WriteBytes(std::string_view(data).substr(200010));
+    }
+    EXPECT_EQ(Slurp(PathOf("big")), data);
+
+    TFileStream in(PathOf("big"), fmOpenRead);
+    EXPECT_EQ(in.Size(), static_cast<std::int64_t>(data.size()));
+    std::string back(data.size(), '\0');
+    in.ReadBuffer(back.data(), 5);
+    EXPECT_EQ(in.Position(), 5);
+    in.ReadBuffer(back.data() + 5, back.size() - 5);
+    EXPECT_EQ(back, data);
+    char extra;
+    EXPECT_THROW(in.ReadBuffer(&extra, 1), EReadError);
+}
+
+TEST_F(TempDir, FileStreamSeekAfterReadAheadWritesAtTheLogicalPosition) {
+    {
+        TFileStream f(PathOf("rw"), fmCreate);
+        f.WriteBytes("0123456789");
+    }
+    TFileStream f(PathOf("rw"), fmOpenReadWrite);
+    char two[2];
+    f.ReadBuffer(two, 2);
+    f.WriteBytes("ab");
+    f.Flush();
+    EXPECT_EQ(Slurp(PathOf("rw")), "01ab456789");
+}
+
+TEST_F(TempDir, OpeningAMissingFileNamesItInTheError) {
+    const std::string path = PathOf("missing");
+    try {
+        TFileStream f(path, fmOpenRead);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Datei " + path + " kann nicht ge\xF6" "ffnet werden. No such file or directory");
+    }
+    EXPECT_THROW(TFileStream(PathOf("no/such/dir"), fmCreate), EFCreateError);
+}
+
+TEST_F(TempDir, TempFilesAreUniquePrivateAndInTmpdir) {
+    ::setenv("TMPDIR", FDir.c_str(), 1);
+    const std::string a = NewTempFileName();
+    const std::string b = NewTempFileName();
+    ::unsetenv("TMPDIR");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(fs::path(a).parent_path(), FDir);
+    EXPECT_EQ(fs::path(a).filename().string().substr(0, 3), "rvq");
+    EXPECT_EQ(fs::status(a).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::file_size(a), 0u);
+}
+
+TEST_F(TempDir, CopyReplacesAnExistingFileAndReportsFailure) {
+    {
+        std::ofstream(PathOf("src"), std::ios::binary) << std::string("new\0content", 11);
+        std::ofstream(PathOf("dst"), std::ios::binary) << "an older and longer content";
+    }
+    EXPECT_TRUE(CopyFileReplacing(PathOf("src"), PathOf("dst")));
+    EXPECT_EQ(Slurp(PathOf("dst")), std::string("new\0content", 11));
+    EXPECT_FALSE(CopyFileReplacing(PathOf("absent"), PathOf("dst2")));
+    EXPECT_FALSE(CopyFileReplacing(PathOf("src"), PathOf("no/dir/x")));
+}
+
+TEST_F(TempDir, StringListWritesItsLinesToAFile) {
+    TStringList list;
+    list.Add("one");
+    list.Add("\xE4");
+    list.WriteToFile(PathOf("log.txt"));
+    EXPECT_EQ(Slurp(PathOf("log.txt")), "one\r\n\xE4\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <thread>
+#include <vector>
+
+// A one-connection server on 127.0.0.1 that plays a dialogue: it sends what
+// the script says, waits for the client's lines where the script says, and
+// records every byte the client sent. Once the script is done it keeps
+// reading until the client closes (unless the script closed first).
+class ScriptedServer {
+public:
+    struct Step {
+        enum Kind { SendBytes, AwaitLine, CloseNow } kind;
+        std::string bytes;
+    };
+    static Step Send(std::string bytes) { return {Step::SendBytes, std::move(bytes)}; }
+    static Step Await() { return {Step::AwaitLine, {}}; }
+    static Step Close() { return {Step::CloseNow, {}}; }
+
+    explicit ScriptedServer(std::vector<Step> script);
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    int Port() const { return FPort; }
+    // Waits for the dialogue to end, then gives what the client sent.
+    const std::string& Received();
+    // The received bytes split at CR LF (a final unterminated piece kept).
+    std::vector<std::string> ReceivedLines();
+
+private:
+    void Run(std::vector<Step> script);
+
+    int FListener = -1;
+    int FPort = 0;
+    std::string FReceived;
+    std::thread FThread;
+};
+
+// A free port on 127.0.0.1 where nothing listens (for refused connections).
+int UnusedLocalPort();
