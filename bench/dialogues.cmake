@@ -1,0 +1,1 @@
+# rq_add_bench(...) lines for this area

@@ -1,0 +1,3 @@
+# Content coders: base64, quoted-printable, UUE, XXE.
+list(APPEND RQ_MIME_SOURCES
+)

@@ -1,0 +1,1 @@
+# rq_add_test(mime_coder_tests LIBS rq_mime SOURCES ...)

@@ -1,0 +1,1 @@
+# rq_add_test(mime_header_tests LIBS rq_mime SOURCES ...)
