@@ -17,7 +17,11 @@ else
 fi
 
 # Real SMTP and POP3 servers on loopback for the integration tests.
-peers="$root/../shared/peers"
+# The shared folder sits beside the repository; a clone elsewhere on this
+# machine finds it at /work/shared.
+shared="$root/../shared"
+[[ -d "$shared/peers" ]] || shared=/work/shared
+peers="$shared/peers"
 if [[ -d "$peers" ]]; then
   bash "$peers/install.sh" >&2
   state=$(mktemp -d /tmp/rq-peers.XXXXXX)
