@@ -1,0 +1,196 @@
+#include "IdCoderQuotedPrintable.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// Lines of ordinary length decode without touching the heap.
+constexpr std::size_t LocalOutputSize = 4096;
+
+constexpr bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+constexpr bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// The value of a hexadecimal digit of either case, or -1.
+constexpr int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Up to two CR or LF characters from position i on, in any order.
+std::size_t SkipLineBreakChars(const char* text, std::size_t length, std::size_t i) {
+    for (int k = 0; k < 2 && i < length && IsBreak(text[i]); ++k) ++i;
+    return i;
+}
+
+// Where the text ends once trailing blanks, TABs, CRs and LFs are taken off.
+std::size_t EndBeforeTrailingBlanks(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && (IsBlankOrTab(text[end - 1]) || IsBreak(text[end - 1]))) --end;
+    return end;
+}
+
+// Blanks and TABs before the line break vanish while the breaks stay: the
+// text up to `end`, then the CRs and LFs after it in their order. Returns
+// the text itself when there is nothing to drop, else a copy in `space`.
+std::string_view TrimTrailingBlanksKeepBreaks(std::string_view text, char* space) {
+    const std::size_t end = EndBeforeTrailingBlanks(text);
+    const std::string_view tail = text.substr(end);
+    if (tail.find_first_of(" \t") == std::string_view::npos) return text;
+    std::memcpy(space, text.data(), end);
+    std::size_t length = end;
+    for (char c : tail)
+        if (IsBreak(c)) space[length++] = c;
+    return std::string_view(space, length);
+}
+
+// Decodes the escapes of text into output and returns the bytes produced.
+// Output never outgrows the text read so far, so text may lie in output
+// itself, at the same address.
+std::size_t DecodeEscapes(std::string_view text, char* output) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    char* out = output;
+    std::size_t i = 0;
+    while (i < n) {
+        const void* found = std::memchr(s + i, '=', n - i);
+        const std::size_t plain =
+            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - s) - i : n - i;
+        std::memmove(out, s + i, plain);
+        out += plain;
+        i += plain + 1;
+        if (found == nullptr || i >= n) break;
+
+        int digits = 0;
+        unsigned value = 0;
+        for (; digits < 2 && i < n && HexValue(s[i]) >= 0; ++digits, ++i)
+            value = value * 16 + static_cast<unsigned>(HexValue(s[i]));
+        if (digits == 0) {
+            // A soft line break, or an "=" before any other character, which
+            // is dropped while that character stays.
+            i = SkipLineBreakChars(s, n, i);
+            continue;
+        }
+        if (value == ' ' && i < n && IsBreak(s[i])) {
+            *out++ = ' ';
+            *out++ = '\r';
+            *out++ = '\n';
+            i = SkipLineBreakChars(s, n, i);
+        } else {
+            *out++ = static_cast<char>(value);
+        }
+    }
+    return static_cast<std::size_t>(out - output);
+}
+
+// The classes of bytes the encoder tells apart.
+enum class TByteKind : std::uint8_t { Literal, Escaped, Blank };
+
+constexpr std::array<TByteKind, 256> MakeByteKinds() {
+    std::array<TByteKind, 256> kinds{};
+    for (int b = 0; b < 256; ++b) {
+        const bool literal = (b >= 33 && b <= 126 && b != '=') || b == '\r' || b == '\n';
+        kinds[b] = literal ? TByteKind::Literal : TByteKind::Escaped;
+    }
+    kinds[' '] = kinds['\t'] = TByteKind::Blank;
+    return kinds;
+}
+constexpr std::array<TByteKind, 256> ByteKinds = MakeByteKinds();
+
+// A line past this length gets a soft break.
+constexpr std::size_t LongestUnbrokenLine = 71;
+// The most characters one chunk can give: three for every byte, a soft break
+// ("=" CR LF) for every 72 of them, one carried over from the chunk before
+// and one at a chunk's end.
+constexpr std::size_t MostOutputPerChunk(std::size_t count) { return count * 3 + (count * 3 / 72 + 2) * 3; }
+
+// The line in progress, carried from one chunk to the next.
+struct TLineState {
+    std::size_t Length = 0;
+    // The line grew too long with a CR whose LF may follow: the soft break
+    // waits, so that it never comes between a CR and its LF (a decoder would
+    // read the pair as two line breaks).
+    bool BreakAfterLF = false;
+    // The output so far ends in a soft break.
+    bool EndsInBreak = false;
+};
+
+char* PutSoftBreak(char* out, TLineState& line) {
+    std::memcpy(out, "=\r\n", 3);
+    line.Length = 0;
+    line.BreakAfterLF = false;
+    return out + 3;
+}
+
+// Encodes one chunk into output and returns the characters written. A soft
+// break is written as "=" CR LF at once; the caller takes the CR LF off again
+// when nothing follows it.
+std::size_t EncodeChunk(const unsigned char* chunk, std::size_t count, char* output, TLineState& line) {
+    char* out = output;
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char b = chunk[i];
+        if (line.BreakAfterLF && b != '\n') out = PutSoftBreak(out, line);
+        line.BreakAfterLF = false;
+
+        TByteKind kind = ByteKinds[b];
+        if (kind == TByteKind::Blank)
+            kind = i + 1 < count && IsBreak(static_cast<char>(chunk[i + 1])) ? TByteKind::Escaped : TByteKind::Literal;
+        if (kind == TByteKind::Literal) {
+            *out++ = static_cast<char>(b);
+            ++line.Length;
+        } else {
+            out[0] = '=';
+            out[1] = HexDigits[b >> 4];
+            out[2] = HexDigits[b & 15];
+            out += 3;
+            line.Length += 3;
+        }
+        if (line.Length > LongestUnbrokenLine) {
+            if (b == '\r' && (i + 1 == count || chunk[i + 1] == '\n')) {
+                line.BreakAfterLF = true;
+            } else {
+                out = PutSoftBreak(out, line);
+            }
+        }
+    }
+    if (count > 0) line.EndsInBreak = line.Length == 0;
+    return static_cast<std::size_t>(out - output);
+}
+
+}  // namespace
+
+std::string HexEscape(std::uint8_t b) { return {'=', HexDigits[b >> 4], HexDigits[b & 15]}; }
+
+void TIdDecoderQuotedPrintable::DecodeToStream(std::string_view text, TStream& destination) {
+    if (text.empty()) return;
+    TIdCoderScratch<LocalOutputSize> output(text.size());
+    const std::string_view trimmed = TrimTrailingBlanksKeepBreaks(text, output.Data());
+    const std::size_t n = DecodeEscapes(trimmed, output.Data());
+    if (n > 0) destination.Write(output.Data(), n);
+}
+
+std::string TIdEncoderQuotedPrintable::Encode(TStream& source, std::int32_t byteCount) {
+    std::int64_t left = BytesToEncode(source, byteCount);
+    std::string result;
+    if (left <= 0) return result;
+    result.reserve(static_cast<std::size_t>(left + left / 8 + 16));
+
+    std::array<unsigned char, ChunkSize> chunk;
+    std::array<char, MostOutputPerChunk(ChunkSize)> encoded;
+    TLineState line;
+    while (left > 0) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, ChunkSize));
+        const std::size_t got = source.Read(chunk.data(), wanted);
+        if (got == 0) break;
+        result.append(encoded.data(), EncodeChunk(chunk.data(), got, encoded.data(), line));
+        left -= static_cast<std::int64_t>(got);
+    }
+    // Lines are joined with CR LF between them: none after a final soft break.
+    if (line.BreakAfterLF) result += '=';
+    if (line.EndsInBreak) result.resize(result.size() - 2);
+    return result;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "Classes.h"
+#include "IdCoder.h"
+#include "IdCoderMIME.h"
+#include "IdCoderQuotedPrintable.h"
+#include "IdCoderUUE.h"
+#include "IdCoderXXE.h"
+
+namespace codertest {
+
+enum class TDecoderKind { MIME, UUE, XXE, QuotedPrintable };
+
+inline std::ostream& operator<<(std::ostream& os, TDecoderKind kind) {
+    switch (kind) {
+        case TDecoderKind::MIME:
+            return os << "MIME";
+        case TDecoderKind::UUE:
+            return os << "UUE";
+        case TDecoderKind::XXE:
+            return os << "XXE";
+        case TDecoderKind::QuotedPrintable:
+            return os << "QuotedPrintable";
+    }
+    return os;
+}
+
+inline std::unique_ptr<TIdDecoder> MakeDecoder(TDecoderKind kind) {
+    switch (kind) {
+        case TDecoderKind::MIME:
+            return std::make_unique<TIdDecoderMIME>();
+        case TDecoderKind::UUE:
+            return std::make_unique<TIdDecoderUUE>();
+        case TDecoderKind::XXE:
+            return std::make_unique<TIdDecoderXXE>();
+        case TDecoderKind::QuotedPrintable:
+            return std::make_unique<TIdDecoderQuotedPrintable>();
+    }
+    return nullptr;
+}
+
+inline std::string Decode(TIdDecoder& decoder, std::string_view text) {
+    TMemoryStream out;
+    decoder.DecodeToStream(text, out);
+    return out.Data();
+}
+
+inline std::string Decode(TDecoderKind kind, std::string_view text) { return Decode(*MakeDecoder(kind), text); }
+
+// Bytes as C++ would spell them, so a failing case reads back exactly.
+inline std::string Escaped(std::string_view bytes) {
+    std::ostringstream os;
+    os << '"';
+    for (unsigned char c : bytes) {
+        if (c == '\r') {
+            os << "\\r";
+        } else if (c == '\n') {
+            os << "\\n";
+        } else if (c == '\t') {
+            os << "\\t";
+        } else if (c == '"' || c == '\\') {
+            os << '\\' << c;
+        } else if (c < 32 || c >= 127) {
+            static const char* hex = "0123456789ABCDEF";
+            os << "\\x" << hex[c >> 4] << hex[c & 15];
+        } else {
+            os << c;
+        }
+    }
+    os << '"';
+    return os.str();
+}
+
+inline std::string RandomBytes(std::mt19937& rng, std::size_t n) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(byte(rng));
+    return s;
+}
+
+inline std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
+}
+
+// A destination that takes at most `limit` bytes of any one write.
+class TShortWriteStream : public TMemoryStream {
+public:
+    explicit TShortWriteStream(std::size_t limit) : FLimit(limit) {}
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        return TMemoryStream::Write(buffer, std::min(count, FLimit));
+    }
+
+private:
+    std::size_t FLimit;
+};
+
+// A source that claims `size` bytes but hands out at most `step` bytes a
+// read, and nothing at all past `available`.
+class TStingyStream : public TStream {
+public:
+    TStingyStream(std::string bytes, std::size_t step, std::size_t available)
+        : FBytes(std::move(bytes)), FStep(step), FAvailable(available) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override {
+        const std::size_t limit = std::min(FAvailable, FBytes.size());
+        if (FPosition >= limit) return 0;
+        const std::size_t n = std::min({count, FStep, limit - FPosition});
+        std::copy_n(FBytes.data() + FPosition, n, static_cast<char*>(buffer));
+        FPosition += n;
+        return n;
+    }
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+        std::int64_t base = 0;
+        if (origin == TSeekOrigin::soCurrent) base = static_cast<std::int64_t>(FPosition);
+        if (origin == TSeekOrigin::soEnd) base = static_cast<std::int64_t>(FBytes.size());
+        FPosition = static_cast<std::size_t>(std::max<std::int64_t>(0, base + offset));
+        return static_cast<std::int64_t>(FPosition);
+    }
+    void SetSize(std::int64_t) override {}
+
+private:
+    std::string FBytes;
+    std::size_t FStep;
+    std::size_t FAvailable;
+    std::size_t FPosition = 0;
+};
+
+}  // namespace codertest
