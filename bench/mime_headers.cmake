@@ -1,1 +1,1 @@
-# rq_add_bench(...) lines for this area
+rq_add_bench(bench_mime_headers LIBS rq_mime SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/HeaderBench.cpp)

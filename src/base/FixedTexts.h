@@ -21,3 +21,8 @@ inline constexpr const char* NotConnected = "Nicht verbunden.";
 inline constexpr const char* HostNotFound = "Host nicht gefunden: %s";
 
 }  // namespace FixedTexts
+
+// Address parsing.
+namespace FixedTexts {
+inline constexpr const char* AtOutsideAddress = "@ Outside-Adresse";
+}  // namespace FixedTexts

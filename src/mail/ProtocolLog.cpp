@@ -1,6 +1,22 @@
 #include "ProtocolLog.h"
 
+#include <cstring>
+
 #include "IdRFCReply.h"
+
+namespace {
+
+// The end of the line that starts at start: the first CR or LF, or the end.
+std::size_t LineEnd(std::string_view text, std::size_t start) {
+    const char* begin = text.data() + start;
+    const std::size_t rest = text.size() - start;
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', rest));
+    const std::size_t upTo = lf != nullptr ? static_cast<std::size_t>(lf - begin) : rest;
+    const auto* cr = static_cast<const char*>(std::memchr(begin, '\r', upTo));
+    return start + (cr != nullptr ? static_cast<std::size_t>(cr - begin) : upTo);
+}
+
+}  // namespace
 
 void TProtocolLog::LogCommand(std::string_view text) {
     // Split in place: an attachment's base64 text logs hundreds of thousands
@@ -8,8 +24,7 @@ void TProtocolLog::LogCommand(std::string_view text) {
     std::string line;
     std::size_t start = 0;
     while (start < text.size()) {
-        auto end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
+        const std::size_t end = LineEnd(text, start);
         line.assign("> ").append(text.substr(start, end - start));
         AddLogLine(line);
         start = end + 1;

@@ -1,4 +1,6 @@
 # Header list, addresses, encoded words, header encoding.
 list(APPEND RQ_MIME_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/MimeBuildStamp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IdHeaderList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IdEMailAddress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IdCoderHeader.cpp
 )

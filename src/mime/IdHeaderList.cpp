@@ -1,0 +1,201 @@
+#include "IdHeaderList.h"
+
+#include "StrUtils.h"
+
+namespace {
+
+constexpr std::string_view FoldBreakText = "\r\n ";
+constexpr TByteSet FoldBreakChars{"\t ,"};
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Trims both ends without copying the text again and again while a long
+// folded value grows.
+void TrimBlanksInPlace(std::string& text) {
+    while (!text.empty() && IsBlank(text.back())) text.pop_back();
+    std::size_t lead = 0;
+    while (lead < text.size() && IsBlank(text[lead])) ++lead;
+    if (lead > 0) text.erase(0, lead);
+}
+
+// The scan state of WrapHeaderLine. Positions count from 1 like the
+// columns, so that "the break position is after the line start" reads as
+// written and 0 can mean "no break point yet".
+class TLineWrapper {
+public:
+    TLineWrapper(std::string_view line, std::string_view breakText, const TByteSet& breakChars, int maxColumn)
+        : FLine(line), FBreakText(breakText), FBreakChars(breakChars), FMaxColumn(maxColumn) {}
+
+    std::string Run() {
+        FResult.reserve(FLine.size() + FLine.size() / 16);
+        while (FPos <= Length()) Step();
+        AppendPiece(FLineStart, Length());
+        return std::move(FResult);
+    }
+
+private:
+    std::int64_t Length() const { return static_cast<std::int64_t>(FLine.size()); }
+    char At(std::int64_t pos) const { return FLine[static_cast<std::size_t>(pos - 1)]; }
+
+    void AppendPiece(std::int64_t first, std::int64_t last) {
+        if (last >= first)
+            FResult.append(
+                FLine.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1)));
+    }
+
+    bool BreakTextStartsAt(std::int64_t pos) const {
+        const auto candidate = FLine.substr(static_cast<std::size_t>(pos - 1), FBreakText.size());
+        return LocaleSameTextIgnoreCase(candidate, FBreakText);
+    }
+
+    // The program's code page (windows-1251) is single-byte: no character
+    // has a lead byte, so every byte is examined on its own.
+    void Step() {
+        const char c = At(FPos);
+        if (!FBreakText.empty() && c == FBreakText.front()) {
+            if (!FInQuote) {
+                FExistingFold = BreakTextStartsAt(FPos);
+                if (FExistingFold) {
+                    FPos += static_cast<std::int64_t>(FBreakText.size()) - 1;
+                    FBreakPos = FPos;
+                }
+            }
+        } else if (FBreakChars.Contains(c)) {
+            if (!FInQuote) FBreakPos = FPos;
+        } else if (c == '"') {
+            FInQuote = !FInQuote;
+        }
+        ++FPos;
+        ++FColumn;
+        if (!FInQuote && (FExistingFold || (FColumn > FMaxColumn && FBreakPos > FLineStart))) Cut(c);
+    }
+
+    void Cut(char c) {
+        FColumn = FPos - FBreakPos;
+        AppendPiece(FLineStart, FBreakPos);
+        if (c != '"') {
+            while (FPos <= Length() && (FBreakChars.Contains(At(FPos)) || At(FPos) == '\r' || At(FPos) == '\n')) ++FPos;
+        }
+        if (!FExistingFold && FPos < Length()) FResult.append(FBreakText);
+        FLineStart = FBreakPos + 1;
+        FBreakPos = FLineStart;
+        FExistingFold = false;
+    }
+
+    std::string_view FLine;
+    std::string_view FBreakText;
+    const TByteSet& FBreakChars;
+    std::int64_t FMaxColumn;
+
+    std::int64_t FColumn = 1;
+    std::int64_t FPos = 1;
+    std::int64_t FLineStart = 1;
+    std::int64_t FBreakPos = 0;
+    bool FInQuote = false;
+    bool FExistingFold = false;
+    std::string FResult;
+};
+
+}  // namespace
+
+std::string WrapHeaderLine(std::string_view line, std::string_view breakText, const TByteSet& breakChars,
+                           int maxColumn) {
+    return TLineWrapper(line, breakText, breakChars, maxColumn).Run();
+}
+
+// ---- TIdHeaderList ----
+
+bool TIdHeaderList::IsContinuationLine(int index) const {
+    if (index < 0 || index >= Count()) return false;
+    const auto& line = FItems[static_cast<std::size_t>(index)];
+    return !line.empty() && IsBlankOrTab(line.front());
+}
+
+std::string TIdHeaderList::NameOfLine(int index) const {
+    const std::string line = CaseSensitiveNames ? LineAt(index) : AsciiUpperCase(LineAt(index));
+    const std::size_t colon = TextPos(TrimBlanksRight(Separator), line);
+    return colon == 0 ? std::string() : line.substr(0, colon - 1);
+}
+
+int TIdHeaderList::FindName(std::string_view name) const {
+    for (int i = 0; i < Count(); ++i)
+        if (LocaleSameTextIgnoreCase(NameOfLine(i), name)) return i;
+    return -1;
+}
+
+std::string TIdHeaderList::ValueOfLine(int index) const {
+    if (index < 0 || index >= Count()) return {};
+    const auto& line = FItems[static_cast<std::size_t>(index)];
+    const std::size_t valueStart = NameOfLine(index).size() + 1;
+    std::string value = valueStart < line.size() ? line.substr(valueStart) : std::string();
+    if (UnfoldOnRead) {
+        for (int next = index + 1; IsContinuationLine(next); ++next) {
+            TrimBlanksInPlace(value);
+            value += ' ';
+            value += TrimBlanks(FItems[static_cast<std::size_t>(next)]);
+        }
+    }
+    TrimBlanksInPlace(value);
+    return value;
+}
+
+std::string TIdHeaderList::ReadValue(std::string_view name) const { return ValueOfLine(FindName(name)); }
+
+void TIdHeaderList::RemoveContinuationLines(int index) {
+    while (IsContinuationLine(index + 1)) Delete(index + 1);
+}
+
+TStringList TIdHeaderList::SplitFolded(std::string_view text) const {
+    const std::string folded = WrapHeaderLine(text, FoldBreakText, FoldBreakChars, FoldWidth);
+    TStringList pieces;
+    std::size_t start = 0;
+    while (start < folded.size()) {
+        std::size_t end = folded.find("\r\n", start);
+        if (end == std::string::npos) end = folded.size();
+        std::string piece = TrimBlanksRight(std::string_view(folded).substr(start, end - start));
+        // A fold made right behind a fold the text already had leaves a piece
+        // of blanks only; written as an empty line it would end the header
+        // block, and it adds nothing to the value when read back.
+        if (!piece.empty()) pieces.AppendLine(std::move(piece));
+        start = end + 2;
+    }
+    return pieces;
+}
+
+void TIdHeaderList::ReplaceFolded(std::string_view text, int index) {
+    const TStringList pieces = SplitFolded(text);
+    if (pieces.IsEmpty()) {
+        // A header line of blanks only: nothing of it can be written.
+        Delete(index);
+        return;
+    }
+    LineAt(index) = pieces[pieces.Count() - 1];
+    // All leading pieces in one insertion: one at a time would move the
+    // pieces already placed again for every new one.
+    const auto& items = pieces.Items();
+    FItems.insert(FItems.begin() + index, items.begin(), items.end() - 1);
+}
+
+void TIdHeaderList::WriteValue(std::string_view name, std::string_view value) {
+    int i = FindName(name);
+    if (!value.empty()) {
+        if (i == -1) {
+            AppendLine({});
+            i = Count() - 1;
+        }
+        std::string line(name);
+        line += Separator;
+        line += value;
+        if (FoldOnWrite) {
+            RemoveContinuationLines(i);
+            ReplaceFolded(line, i);
+        } else {
+            LineAt(i) = std::move(line);
+        }
+    } else if (i != -1) {
+        if (FoldOnWrite) RemoveContinuationLines(i);
+        Delete(i);
+    }
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Classes.h"
+
+// A set of 8-bit characters: the break characters of the folding routine and
+// the character classes of the header coder.
+class TByteSet {
+public:
+    constexpr TByteSet() = default;
+    constexpr explicit TByteSet(std::string_view chars) {
+        for (char c : chars) Include(static_cast<unsigned char>(c));
+    }
+    // Every byte from first through last.
+    static constexpr TByteSet Range(unsigned char first, unsigned char last) {
+        TByteSet set;
+        for (unsigned b = first; b <= last; ++b) set.Include(static_cast<unsigned char>(b));
+        return set;
+    }
+
+    constexpr void Include(unsigned char b) { FBits[b >> 6] |= std::uint64_t{1} << (b & 63); }
+    constexpr bool Contains(unsigned char b) const { return (FBits[b >> 6] >> (b & 63)) & 1; }
+    constexpr bool Contains(char c) const { return Contains(static_cast<unsigned char>(c)); }
+    constexpr TByteSet operator|(const TByteSet& other) const {
+        TByteSet set;
+        for (std::size_t i = 0; i < FBits.size(); ++i) set.FBits[i] = FBits[i] | other.FBits[i];
+        return set;
+    }
+
+private:
+    std::array<std::uint64_t, 4> FBits{};
+};
+
+// Inserts breakText at the fold points of line so that no piece passes
+// maxColumn where a fold is possible: after the last break character outside
+// double quotes. Folds already in the line (breakText itself) are kept and
+// restart the column count.
+std::string WrapHeaderLine(std::string_view line, std::string_view breakText, const TByteSet& breakChars,
+                           int maxColumn);
+
+// The header lines of a message or of one part, one entry per physical line.
+// Values are looked up by name without regard to case, unfolded on reading
+// and folded on writing.
+class TIdHeaderList : public TStringList {
+public:
+    std::string Separator = ": ";
+    bool CaseSensitiveNames = false;
+    bool UnfoldOnRead = true;
+    bool FoldOnWrite = true;
+    int FoldWidth = 78;
+
+    // The unfolded, trimmed value of the first line with that name; "" when absent.
+    std::string ReadValue(std::string_view name) const;
+    // Replaces the first header of that name (or appends it), folded; an
+    // empty value deletes the header with its continuation lines.
+    void WriteValue(std::string_view name, std::string_view value);
+
+    int FindName(std::string_view name) const;
+    // Raises EStringListError for an index outside the list.
+    std::string NameOfLine(int index) const;
+    // "" for an index outside the list.
+    std::string ValueOfLine(int index) const;
+    void RemoveContinuationLines(int index);
+    void ReplaceFolded(std::string_view text, int index);
+    TStringList SplitFolded(std::string_view text) const;
+
+private:
+    bool IsContinuationLine(int index) const;
+};

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Exceptions.h"
+#include "IdTCPClient.h"
+#include "MailDialogues.h"
+#include "MailTestSupport.h"
+#include "ScriptedServer.h"
+
+namespace {
+
+using S = ScriptedServer;
+
+// The server sends the greeting, then answers each command line with the
+// next reply (a retrieval reply carries the message text with it).
+std::vector<ScriptedServer::Step> Replies(const std::vector<std::string>& replies) {
+    std::vector<ScriptedServer::Step> script;
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        if (i > 0) script.push_back(S::Await());
+        script.push_back(S::Send(replies[i]));
+    }
+    return script;
+}
+
+// Greeting, USER, PASS and the given STAT reply, all accepted.
+std::vector<std::string> LoggedIn(const std::string& stat) {
+    return {"+OK POP3 ready\r\n", "+OK\r\n", "+OK Logged in.\r\n", stat};
+}
+
+// Runs the dialogue the way the receive button does: every finished message
+// becomes a row, and the connection is closed afterwards, whatever happened.
+class Pop3Dialogue : public ::testing::Test {
+protected:
+    void Run(std::vector<ScriptedServer::Step> script) {
+        FServer = std::make_unique<ScriptedServer>(std::move(script));
+        TFetchRequest request;
+        request.Server = "127.0.0.1";
+        request.Port = FServer->Port();
+        request.Login = "ann";
+        request.Password = "pw!";
+        // A read that the dialogue must not make fails the test instead of
+        // hanging it.
+        Client.ReadTimeout = 5000;
+        try {
+            RunPop3Dialogue(Client, request, Log, [this](TFetchedMail&& mail) { Rows.push_back(std::move(mail)); });
+        } catch (...) {
+            Client.CloseConnection();
+            throw;
+        }
+        Client.CloseConnection();
+    }
+    std::vector<std::string> SentLines() { return FServer->ReceivedLines(); }
+
+    TIdTCPClient Client;
+    RecordingLog Log;
+    std::vector<TFetchedMail> Rows;
+
+private:
+    std::unique_ptr<ScriptedServer> FServer;
+};
+
+TEST_F(Pop3Dialogue, FetchesEveryMessageWithItsRawTextAndSendsNoQuit) {
+    auto replies = LoggedIn("+OK 2 320\r\n");
+    replies.push_back(
+        "+OK 120 octets\r\n"
+        "Return-Path: <ann@example.test>\r\nFrom: Ann <ann@example.test>\r\nTo: bob@example.test\r\n"
+        "Subject: first\r\n\r\nbody\r\n..\r\n..leading\r\n. \r\n\r\nstray\rcr\r\nlf only\n.\r\n");
+    replies.push_back("+OK 60 octets\r\nSubject: second\r\n\r\nno sender\r\n.\r\n");
+    Run(Replies(replies));
+
+    ASSERT_EQ(Rows.size(), 2u);
+    EXPECT_EQ(Rows[0].From, "Ann <ann@example.test>");
+    EXPECT_EQ(Rows[0].To, "bob@example.test");
+    EXPECT_EQ(Rows[0].Subject, "first");
+    EXPECT_EQ(Rows[0].RawText,
+              "Return-Path: <ann@example.test>\r\nFrom: Ann <ann@example.test>\r\nTo: bob@example.test\r\n"
+              "Subject: first\r\n\r\nbody\r\n..\r\n..leading\r\n. \r\n\r\nstray\rcr\r\nlf only\r\n.\r\n");
+    EXPECT_EQ(Rows[1].From, "");
+    EXPECT_EQ(Rows[1].To, "");
+    EXPECT_EQ(Rows[1].Subject, "second");
+    EXPECT_EQ(Rows[1].RawText, "Subject: second\r\n\r\nno sender\r\n.\r\n");
+
+    EXPECT_EQ(SentLines(), (std::vector<std::string>{"USER ann", "PASS pw!", "STAT", "RETR 1", "RETR 2"}));
+    EXPECT_EQ(Log.Lines, (std::vector<std::string>{"< +OK POP3 ready", "> USER ann", "< +OK", "> PASS ***",
+                                                   "< +OK Logged in.", "> STAT", "< +OK 2 320", "> RETR 1",
+                                                   "< +OK 120 octets", "> RETR 2", "< +OK 60 octets"}));
+}
+
+TEST_F(Pop3Dialogue, LowerCasePositiveRepliesAreAccepted) {
+    Run(Replies({"+ok hi\r\n", "+ok\r\n", "+Ok\r\n", "+oK 1 30\r\n", "+ok\r\nTo: x@y\r\n.\r\n"}));
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_EQ(Rows[0].To, "x@y");
+}
+
+struct CountCase {
+    const char* name;
+    std::string stat;
+    int retrieved;           // messages the server holds ready
+    std::string conversion;  // the conversion error's text, when one is raised
+};
+
+std::ostream& operator<<(std::ostream& os, const CountCase& c) { return os << c.name; }
+
+class Pop3MessageCount : public Pop3Dialogue, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(Pop3MessageCount, ReadsTheCountFromTheStatReply) {
+    const auto& c = GetParam();
+    auto replies = LoggedIn(c.stat);
+    for (int n = 1; n <= c.retrieved; ++n) replies.push_back("+OK\r\nSubject: " + std::to_string(n) + "\r\n.\r\n");
+    if (c.conversion.empty()) {
+        Run(Replies(replies));
+    } else {
+        try {
+            Run(Replies(replies));
+            FAIL() << "no error raised";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), c.conversion);
+        }
+    }
+    std::vector<std::string> expected = {"USER ann", "PASS pw!", "STAT"};
+    for (int n = 1; n <= c.retrieved; ++n) expected.push_back("RETR " + std::to_string(n));
+    EXPECT_EQ(SentLines(), expected);
+    ASSERT_EQ(Rows.size(), static_cast<std::size_t>(c.retrieved));
+    for (int n = 1; n <= c.retrieved; ++n) EXPECT_EQ(Rows[static_cast<std::size_t>(n - 1)].Subject, std::to_string(n));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StatReplies, Pop3MessageCount,
+    ::testing::Values(CountCase{"Zero", "+OK 0 0\r\n", 0, ""}, CountCase{"StatusWordAlone", "+OK\r\n", 0, ""},
+                      CountCase{"Three", "+OK 3 999\r\n", 3, ""}, CountCase{"Negative", "+OK -2 0\r\n", 0, ""},
+                      CountCase{"Hexadecimal", "+OK $2 70\r\n", 2, ""},
+                      CountCase{"NoSizeAfterTheCount", "+OK 3\r\n", 0, "'' ist kein g\xFCltiger Integerwert"},
+                      CountCase{"NotANumber", "+OK two 70\r\n", 0, "'two' ist kein g\xFCltiger Integerwert"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HeaderCase {
+    const char* name;
+    std::string message;
+    std::string from;
+    std::string to;
+    std::string subject;
+};
+
+std::ostream& operator<<(std::ostream& os, const HeaderCase& c) { return os << c.name; }
+
+class Pop3HeaderValues : public Pop3Dialogue, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(Pop3HeaderValues, TakesTheLastMatchingLineTrimmed) {
+    const auto& c = GetParam();
+    auto replies = LoggedIn("+OK 1 100\r\n");
+    replies.push_back("+OK\r\n" + c.message + ".\r\n");
+    Run(Replies(replies));
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_EQ(Rows[0].From, c.from);
+    EXPECT_EQ(Rows[0].To, c.to);
+    EXPECT_EQ(Rows[0].Subject, c.subject);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, Pop3HeaderValues,
+    ::testing::Values(
+        HeaderCase{"BodyLineInAnyCaseWins", "Subject: head\r\nFrom: a@x\r\n\r\nsUbJeCt: from the body\r\n", "a@x", "",
+                   "from the body"},
+        HeaderCase{"UpperCaseNameAndBlanksAround", "SUBJECT:   spaced text \t\r\nFROM:b@y\r\n", "b@y", "",
+                   "spaced text"},
+        HeaderCase{"OnlyLinesBeginningWithTheWord",
+                   "To: a@x, b@y\r\nReply-To: r@z\r\nIn-Reply-To: q\r\nFromage: brie\r\n", "", "a@x, b@y", ""},
+        HeaderCase{"FoldedValueKeepsItsFirstLine", "Subject: first part\r\n second part\r\n", "", "", "first part"},
+        HeaderCase{"EncodedWordsStayEncoded", "Subject: =?utf-8?B?0J/RgNC40LLQtdGC?=\r\n", "", "",
+                   "=?utf-8?B?0J/RgNC40LLQtdGC?="},
+        HeaderCase{"NoSuchLines", "X-Other: 1\r\n\r\nbody\r\n", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> replies;  // the last one refuses
+    std::string message;
+    std::vector<std::string> sent;
+    std::size_t rows;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.name; }
+
+class Pop3Refusal : public Pop3Dialogue, public ::testing::WithParamInterface<RefusalCase> {};
+
+// A negative reply is an error the user sees, never an empty mailbox; the
+// rows fetched before it stay, and the reply is not logged.
+TEST_P(Pop3Refusal, RaisesTheReplyAndKeepsEarlierRows) {
+    const auto& c = GetParam();
+    try {
+        Run(Replies(c.replies));
+        FAIL() << "no error raised";
+    } catch (const EIdProtocolReplyError& e) {
+        EXPECT_EQ(e.ReplyCode(), 0);
+        EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(SentLines(), c.sent);
+    EXPECT_EQ(Rows.size(), c.rows);
+    for (const auto& line : Log.Lines) EXPECT_EQ(line.find("-ERR"), std::string::npos) << line;
+    if (!c.sent.empty()) {
+        ASSERT_FALSE(Log.Lines.empty());
+        EXPECT_EQ(Log.Lines.back(), c.sent.back() == "PASS pw!" ? "> PASS ***" : "> " + c.sent.back());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, Pop3Refusal,
+    ::testing::Values(RefusalCase{"Greeting", {"-ERR go away\r\n"}, "-ERR go away\r\n", {}, 0},
+                      RefusalCase{"User", {"+OK\r\n", "-ERR unknown\r\n"}, "-ERR unknown\r\n", {"USER ann"}, 0},
+                      RefusalCase{"WrongPassword",
+                                  {"+OK\r\n", "+OK\r\n", "-ERR [AUTH] Authentication failed.\r\n"},
+                                  "-ERR [AUTH] Authentication failed.\r\n",
+                                  {"USER ann", "PASS pw!"},
+                                  0},
+                      RefusalCase{"Stat",
+                                  {"+OK\r\n", "+OK\r\n", "+OK\r\n", "-ERR busy\r\n"},
+                                  "-ERR busy\r\n",
+                                  {"USER ann", "PASS pw!", "STAT"},
+                                  0},
+                      RefusalCase{"SecondRetrieval",
+                                  {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 90\r\n", "+OK\r\nSubject: one\r\n.\r\n",
+                                   "-ERR no such message\r\n"},
+                                  "-ERR no such message\r\n",
+                                  {"USER ann", "PASS pw!", "STAT", "RETR 1", "RETR 2"},
+                                  1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Pop3Dialogue, ServerClosingMidMessageKeepsTheRowsBeforeIt) {
+    auto replies = LoggedIn("+OK 2 200\r\n");
+    replies.push_back("+OK\r\nSubject: whole\r\n.\r\n");
+    replies.push_back("+OK\r\nSubject: cut\r\nhalf a bo");
+    auto script = Replies(replies);
+    script.push_back(S::Close());
+    EXPECT_THROW(Run(std::move(script)), EIdConnClosedGracefully);
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_EQ(Rows[0].Subject, "whole");
+}
+
+}  // namespace

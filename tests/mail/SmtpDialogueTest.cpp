@@ -1,0 +1,470 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+#include "Base64Lines.h"
+#include "Exceptions.h"
+#include "FileUtils.h"
+#include "IdTCPClient.h"
+#include "MailDialogues.h"
+#include "MailTestSupport.h"
+#include "ScriptedServer.h"
+
+namespace {
+
+using S = ScriptedServer;
+
+const std::string Helo = std::string("HELO ") + ClientHostName;
+const std::string Delimiter = "--Ravenquill_by_Brackmoor";
+
+// The server answers each command line with the next reply. The reply to
+// "." travels together with the one to DATA: the test server cannot count
+// the lines of the message, and the client reads it only after the ".".
+std::vector<ScriptedServer::Step> Replies(const std::vector<std::string>& replies) {
+    std::vector<ScriptedServer::Step> script;
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        if (i > 0) script.push_back(S::Await());
+        script.push_back(S::Send(replies[i]));
+    }
+    return script;
+}
+
+const std::vector<std::string> AcceptEverything = {"220 mx.example.test ready\r\n",
+                                                   "250-mx.example.test\r\n250 AUTH LOGIN\r\n",
+                                                   "334 VXNlcm5hbWU6\r\n",
+                                                   "334 UGFzc3dvcmQ6\r\n",
+                                                   "235 2.7.0 ok\r\n",
+                                                   "250 sender ok\r\n",
+                                                   "250 recipient ok\r\n",
+                                                   "354 go\r\n250 queued\r\n"};
+
+const std::vector<std::string> AcceptWithoutAuth = {"220 mx.example.test ready\r\n", "250 hello\r\n",
+                                                    "250 sender ok\r\n", "250 recipient ok\r\n",
+                                                    "354 go\r\n250 queued\r\n"};
+
+TSendRequest BasicRequest() {
+    TSendRequest request;
+    request.Authenticate = true;
+    request.Login = "ann";
+    request.Password = "s3cret!";
+    request.Sender = "ann@example.test";
+    request.Recipient = "bob@example.test";
+    request.Subject = "Hi";
+    request.BodyText = "Hello";
+    return request;
+}
+
+// Runs the dialogue the way the send button does: the connection is closed
+// afterwards, whatever happened.
+class SmtpDialogue : public ::testing::Test {
+protected:
+    void Run(std::vector<ScriptedServer::Step> script) {
+        FServer = std::make_unique<ScriptedServer>(std::move(script));
+        Request.Server = "127.0.0.1";
+        Request.Port = FServer->Port();
+        // A read that the dialogue must not make fails the test instead of
+        // hanging it.
+        Client.ReadTimeout = 5000;
+        try {
+            RunSmtpDialogue(Client, Request, Log);
+        } catch (...) {
+            Client.CloseConnection();
+            throw;
+        }
+        Client.CloseConnection();
+    }
+    std::vector<std::string> SentLines() { return FServer->ReceivedLines(); }
+    const std::string& SentBytes() { return FServer->Received(); }
+    // The message text as it went out between DATA and QUIT.
+    std::string SentMessageText() {
+        const auto& all = SentBytes();
+        const auto start = all.find("\r\nDATA\r\n");
+        const auto end = all.rfind("QUIT\r\n");
+        if (start == std::string::npos || end == std::string::npos) return "(no message)";
+        return all.substr(start + 8, end - start - 8);
+    }
+    // The log lines between the reply to DATA and the final ".".
+    std::vector<std::string> LoggedMessageText() const {
+        const auto begin = std::find(Log.Lines.begin(), Log.Lines.end(), "< 354 go");
+        // The end of data is the last "> ."; the body may hold such a line too.
+        const auto last = std::find(Log.Lines.rbegin(), Log.Lines.rend(), "> .");
+        if (begin == Log.Lines.end() || last == Log.Lines.rend()) return {"(no message)"};
+        const auto end = std::prev(last.base());
+        if (end < begin) return {"(no message)"};
+        return {begin + 1, end};
+    }
+
+    TSendRequest Request = BasicRequest();
+    TIdTCPClient Client;
+    RecordingLog Log;
+
+private:
+    std::unique_ptr<ScriptedServer> FServer;
+};
+
+TEST_F(SmtpDialogue, AuthenticatedRunLogsEveryCommandAndReplyWithThePasswordMasked) {
+    // Nothing answers QUIT: waiting for a reply to it would time out here.
+    Run(Replies(AcceptEverything));
+    EXPECT_EQ(
+        SentLines(),
+        (std::vector<std::string>{
+            Helo, "AUTH LOGIN", "YW5u", "czNjcmV0IQ==", "MAIL FROM:<ann@example.test>", "RCPT TO:<bob@example.test>",
+            "DATA", "X-Mailer: Ravenquill", "From: ann@example.test", "To: bob@example.test", "MIME-Version: 1.0",
+            "Content-Type: text/plain; charset=windows-1251", "Subject: Hi", "", "Hello", ".", "QUIT"}));
+    EXPECT_EQ(Log.Lines, (std::vector<std::string>{"< 220 mx.example.test ready",
+                                                   "> " + Helo,
+                                                   "< 250-mx.example.test",
+                                                   "< 250 AUTH LOGIN",
+                                                   "> AUTH LOGIN",
+                                                   "< 334 VXNlcm5hbWU6",
+                                                   "> YW5u",
+                                                   "< 334 UGFzc3dvcmQ6",
+                                                   "> ************",
+                                                   "< 235 2.7.0 ok",
+                                                   "> MAIL FROM:<ann@example.test>",
+                                                   "< 250 sender ok",
+                                                   "> RCPT TO:<bob@example.test>",
+                                                   "< 250 recipient ok",
+                                                   "> DATA",
+                                                   "< 354 go",
+                                                   "> X-Mailer: Ravenquill",
+                                                   "> From: ann@example.test",
+                                                   "> To: bob@example.test",
+                                                   "> MIME-Version: 1.0",
+                                                   "> Content-Type: text/plain; charset=windows-1251",
+                                                   "> Subject: Hi",
+                                                   "> ",
+                                                   "> Hello",
+                                                   "> .",
+                                                   "< 250 queued",
+                                                   "> QUIT"}));
+}
+
+TEST_F(SmtpDialogue, WithoutAuthenticationHeloIsFollowedByMailFromAndRecipient251Passes) {
+    Request.Authenticate = false;
+    Run(Replies(
+        {"220 ready\r\n", "250 hello\r\n", "250 sender ok\r\n", "251 will forward\r\n", "354 go\r\n250 queued\r\n"}));
+    const auto sent = SentLines();
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 4),
+              (std::vector<std::string>{Helo, "MAIL FROM:<ann@example.test>", "RCPT TO:<bob@example.test>", "DATA"}));
+    EXPECT_EQ(sent.back(), "QUIT");
+    EXPECT_NE(std::find(Log.Lines.begin(), Log.Lines.end(), "< 251 will forward"), Log.Lines.end());
+}
+
+TEST_F(SmtpDialogue, LongCredentialsGoAsOneBase64LineEach) {
+    Request.Login = std::string(70, 'u');
+    Request.Password = std::string(60, 'p');
+    Run(Replies(AcceptEverything));
+    auto oneLine = [](const std::string& text) {
+        std::string encoded = Base64EncodeLines(text);
+        std::erase(encoded, '\r');
+        std::erase(encoded, '\n');
+        return encoded;
+    };
+    const auto sent = SentLines();
+    ASSERT_GE(sent.size(), 5u);
+    EXPECT_EQ(sent[2], oneLine(Request.Login));
+    EXPECT_EQ(sent[3], oneLine(Request.Password));
+    EXPECT_EQ(sent[4], "MAIL FROM:<ann@example.test>");
+    EXPECT_EQ(Log.Lines[8], "> " + std::string(80, '*'));
+}
+
+TEST_F(SmtpDialogue, ServerClosingMidDialogueRaises) {
+    EXPECT_THROW(Run({S::Send("220 ready\r\n"), S::Await(), S::Close()}), EIdConnClosedGracefully);
+    EXPECT_EQ(SentLines(), std::vector<std::string>{Helo});
+}
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> replies;  // the last one refuses
+    int code;
+    std::string message;
+    std::string lastSent;  // empty: nothing may be sent
+    std::string lastLogged;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.name; }
+
+std::vector<std::string> AcceptedUpTo(std::size_t count, const std::string& refusal) {
+    std::vector<std::string> replies(AcceptEverything.begin(), AcceptEverything.begin() + count);
+    replies.push_back(refusal);
+    return replies;
+}
+
+class SmtpRefusal : public SmtpDialogue, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(SmtpRefusal, EndsAtOnceWithTheReplyUnlogged) {
+    const auto& c = GetParam();
+    try {
+        Run(Replies(c.replies));
+        FAIL() << "no error raised";
+    } catch (const EIdProtocolReplyError& e) {
+        EXPECT_EQ(e.ReplyCode(), c.code);
+        EXPECT_EQ(e.Message(), c.message);
+    }
+    const auto sent = SentLines();
+    if (c.lastSent.empty()) {
+        EXPECT_TRUE(sent.empty());
+        EXPECT_TRUE(Log.Lines.empty());
+    } else {
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), c.lastSent);
+        ASSERT_FALSE(Log.Lines.empty());
+        EXPECT_EQ(Log.Lines.back(), c.lastLogged);
+    }
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), "QUIT"), sent.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, SmtpRefusal,
+    ::testing::Values(
+        RefusalCase{"Greeting", {"554 no service here\r\n"}, 554, "554 no service here\r\n", "", ""},
+        RefusalCase{"Helo", AcceptedUpTo(1, "501 bad name\r\n"), 501, "501 bad name\r\n", Helo, "> " + Helo},
+        RefusalCase{"AuthLogin", AcceptedUpTo(2, "504 not supported\r\n"), 504, "504 not supported\r\n", "AUTH LOGIN",
+                    "> AUTH LOGIN"},
+        RefusalCase{"Password", AcceptedUpTo(4, "535 5.7.8 bad credentials\r\n"), 535, "535 5.7.8 bad credentials\r\n",
+                    "czNjcmV0IQ==", "> ************"},
+        RefusalCase{"MailFrom", AcceptedUpTo(5, "553 bad sender\r\n"), 553, "553 bad sender\r\n",
+                    "MAIL FROM:<ann@example.test>", "> MAIL FROM:<ann@example.test>"},
+        RefusalCase{"RcptToGetsNoData", AcceptedUpTo(6, "550 no such user\r\n"), 550, "550 no such user\r\n",
+                    "RCPT TO:<bob@example.test>", "> RCPT TO:<bob@example.test>"},
+        RefusalCase{"Data", AcceptedUpTo(7, "554 no data\r\n"), 554, "554 no data\r\n", "DATA", "> DATA"},
+        RefusalCase{"EndOfData", AcceptedUpTo(7, "354 go\r\n552 too big\r\n"), 552, "552 too big\r\n", ".", "> ."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MessageCase {
+    const char* name;
+    std::string sender;
+    std::string recipient;
+    std::string subject;
+    std::string body;
+    std::vector<std::string> files;                 // contents
+    std::vector<std::pair<std::string, int>> rows;  // caption, file
+    std::string wire;                               // after DATA, "." included
+    std::vector<std::string> log;                   // after the reply to DATA, before "."
+};
+
+std::ostream& operator<<(std::ostream& os, const MessageCase& c) { return os << c.name; }
+
+class SmtpMessageText : public SmtpDialogue, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(SmtpMessageText, WireAndLogShowTheComposedMessage) {
+    const auto& c = GetParam();
+    Request.Authenticate = false;
+    Request.Sender = c.sender;
+    Request.Recipient = c.recipient;
+    Request.Subject = c.subject;
+    Request.BodyText = c.body;
+    std::vector<std::unique_ptr<TempFile>> files;
+    for (const auto& content : c.files) files.push_back(std::make_unique<TempFile>(content));
+    for (const auto& [caption, file] : c.rows) Request.Attachments.push_back({caption, files[file]->Path()});
+
+    Run(Replies(AcceptWithoutAuth));
+    EXPECT_EQ(SentMessageText(), c.wire);
+    EXPECT_EQ(LoggedMessageText(), c.log);
+    const auto sent = SentLines();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "MAIL FROM:<" + c.sender + ">"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "RCPT TO:<" + c.recipient + ">"), sent.end());
+}
+
+const std::string PlainHeader =
+    "X-Mailer: Ravenquill\r\nFrom: ann@example.test\r\nTo: bob@example.test\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: text/plain; charset=windows-1251\r\nSubject: Hi\r\n\r\n";
+const std::vector<std::string> PlainHeaderLog = {"> X-Mailer: Ravenquill",
+                                                 "> From: ann@example.test",
+                                                 "> To: bob@example.test",
+                                                 "> MIME-Version: 1.0",
+                                                 "> Content-Type: text/plain; charset=windows-1251",
+                                                 "> Subject: Hi",
+                                                 "> "};
+const std::string MultipartHeader =
+    "X-Mailer: Ravenquill\r\nFrom: ann@example.test\r\nTo: bob@example.test\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"Ravenquill_by_Brackmoor\"\r\nSubject: Hi\r\n\r\n"
+    "--Ravenquill_by_Brackmoor\r\n\r\n";
+const std::vector<std::string> MultipartHeaderLog = {
+    "> X-Mailer: Ravenquill",
+    "> From: ann@example.test",
+    "> To: bob@example.test",
+    "> MIME-Version: 1.0",
+    "> Content-Type: multipart/mixed; boundary=\"Ravenquill_by_Brackmoor\"",
+    "> Subject: Hi",
+    "> ",
+    "> --Ravenquill_by_Brackmoor",
+    "> "};
+
+std::string PartHeader(const std::string& caption) {
+    return "--Ravenquill_by_Brackmoor\r\nContent-Type: application/octet-stream; name=\"" + caption +
+           "\"\r\nContent-Disposition: attachment; filename=\"" + caption +
+           "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+}
+
+std::vector<std::string> PartHeaderLog(const std::string& caption) {
+    return {"> --Ravenquill_by_Brackmoor", "> Content-Type: application/octet-stream; name=\"" + caption + "\"",
+            "> Content-Disposition: attachment; filename=\"" + caption + "\"", "> Content-Transfer-Encoding: base64",
+            "> "};
+}
+
+template <class T>
+std::vector<T> Concat(std::initializer_list<std::vector<T>> parts) {
+    std::vector<T> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, SmtpMessageText,
+    ::testing::Values(
+        MessageCase{"PeriodsAreDoubledOnTheWireOnly",
+                    "ann@example.test",
+                    "bob@example.test",
+                    "Hi",
+                    ".first\r\nmiddle\r\n.\r\n..two\r\nend.",
+                    {},
+                    {},
+                    PlainHeader + "..first\r\nmiddle\r\n..\r\n...two\r\nend.\r\n.\r\n",
+                    Concat<std::string>({PlainHeaderLog, {"> .first", "> middle", "> .", "> ..two", "> end."}})},
+        MessageCase{"EmptyBodyIsAnEmptyLineNotLogged",
+                    "ann@example.test",
+                    "bob@example.test",
+                    "Hi",
+                    "",
+                    {},
+                    {},
+                    PlainHeader + "\r\n.\r\n",
+                    PlainHeaderLog},
+        MessageCase{"BodyEndingInABreakSendsOneMoreEmptyLine",
+                    "ann@example.test",
+                    "bob@example.test",
+                    "Hi",
+                    "a\r\n",
+                    {},
+                    {},
+                    PlainHeader + "a\r\n\r\n.\r\n",
+                    Concat<std::string>({PlainHeaderLog, {"> a"}})},
+        MessageCase{
+            "BlanksInFieldsAreKept",
+            " ann@example.test ",
+            "bob@example.test  ",
+            "  Hi ",
+            "x",
+            {},
+            {},
+            "X-Mailer: Ravenquill\r\nFrom:  ann@example.test \r\nTo: bob@example.test  \r\nMIME-Version: "
+            "1.0\r\nContent-Type: text/plain; charset=windows-1251\r\nSubject:   Hi \r\n\r\nx\r\n.\r\n",
+            {"> X-Mailer: Ravenquill", "> From:  ann@example.test ", "> To: bob@example.test  ", "> MIME-Version: 1.0",
+             "> Content-Type: text/plain; charset=windows-1251", "> Subject:   Hi ", "> ", "> x"}},
+        MessageCase{"OneAttachment",
+                    "ann@example.test",
+                    "bob@example.test",
+                    "Hi",
+                    "See the file.\r\n.sig",
+                    {"hello world"},
+                    {{"notes.txt", 0}},
+                    MultipartHeader + "See the file.\r\n..sig\r\n" + PartHeader("notes.txt") +
+                        "aGVsbG8gd29ybGQ=\r\n--Ravenquill_by_Brackmoor--\r\n.\r\n",
+                    Concat<std::string>({MultipartHeaderLog,
+                                         {"> See the file.", "> .sig"},
+                                         PartHeaderLog("notes.txt"),
+                                         {"> aGVsbG8gd29ybGQ=", "> --Ravenquill_by_Brackmoor--"}})},
+        MessageCase{"EmptyFileAndTheSameFileTwice",
+                    "ann@example.test",
+                    "bob@example.test",
+                    "Hi",
+                    "",
+                    {"", "hello world"},
+                    {{"empty.bin", 0}, {"a.txt", 1}, {"a.txt", 1}},
+                    MultipartHeader + "\r\n" + PartHeader("empty.bin") + "\r\n" + PartHeader("a.txt") +
+                        "aGVsbG8gd29ybGQ=\r\n" + PartHeader("a.txt") +
+                        "aGVsbG8gd29ybGQ=\r\n--Ravenquill_by_Brackmoor--\r\n.\r\n",
+                    Concat<std::string>({MultipartHeaderLog,
+                                         PartHeaderLog("empty.bin"),
+                                         PartHeaderLog("a.txt"),
+                                         {"> aGVsbG8gd29ybGQ="},
+                                         PartHeaderLog("a.txt"),
+                                         {"> aGVsbG8gd29ybGQ=", "> --Ravenquill_by_Brackmoor--"}})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SmtpDialogue, BigAttachmentGoesOutAsItsWholeBase64Text) {
+    // More than two of the encoder's runs, with a short last line.
+    std::string content;
+    while (content.size() < 57 * 8192 * 2 + 100) content += AllByteValues();
+    const TempFile file(content);
+    Request.Authenticate = false;
+    Request.Attachments = {{"big.bin", file.Path()}};
+    Run(Replies(AcceptWithoutAuth));
+
+    const std::string encoded = Base64EncodeLines(content);
+    const std::string wire = SentMessageText();
+    const std::string before = PartHeader("big.bin");
+    const auto start = wire.find(before);
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(wire.substr(start + before.size()), encoded + "\r\n" + Delimiter + "--\r\n.\r\n");
+
+    std::vector<std::string> expectedLog;
+    TStringList lines;
+    lines.SplitLines(encoded);
+    for (const auto& line : lines) expectedLog.push_back("> " + line);
+    const auto logged = LoggedMessageText();
+    const auto header = std::find(logged.begin(), logged.end(), "> Content-Transfer-Encoding: base64");
+    ASSERT_NE(header, logged.end());
+    EXPECT_EQ(std::vector<std::string>(header + 2, logged.end() - 1), expectedLog);
+}
+
+TEST_F(SmtpDialogue, UnreadableAttachmentStopsTheSendBeforeConnecting) {
+    const TempFile readable("fine");
+    const std::string missing = TempFolder() + "rvq-no-such-file";
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {{missing, "No such file or directory"}, {TempFolder(), "Is a directory"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        TSendRequest request = BasicRequest();
+        request.Server = "127.0.0.1";
+        // Nothing listens there: a connect would fail with a socket error.
+        request.Port = UnusedLocalPort();
+        request.Attachments = {{"fine.txt", readable.Path()}, {"gone.txt", c.path}};
+        RecordingLog log;
+        TIdTCPClient client;
+        try {
+            RunSmtpDialogue(client, request, log);
+            FAIL() << "no error raised";
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message(), "Datei " + c.path +
+                                       " kann nicht ge\xF6"
+                                       "ffnet werden. " +
+                                       c.reason);
+        }
+        EXPECT_FALSE(client.Connected());
+        EXPECT_TRUE(log.Lines.empty());
+    }
+}
+
+struct FileCase {
+    const char* name;
+    std::string content;
+};
+
+std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.name; }
+
+class ReadFileToStringTest : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(ReadFileToStringTest, GivesTheWholeFileByteForByte) {
+    const TempFile file(GetParam().content);
+    EXPECT_EQ(ReadFileToString(file.Path()), GetParam().content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadFileToStringTest,
+                         ::testing::Values(FileCase{"Empty", ""}, FileCase{"EveryByteValue", AllByteValues()},
+                                           FileCase{"LineBreaksUntouched", "a\r\nb\nc\r"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadFileToString, WhatCannotBeOpenedReadsAsEmpty) {
+    EXPECT_EQ(ReadFileToString(TempFolder() + "rvq-no-such-file"), "");
+    EXPECT_EQ(ReadFileToString(TempFolder()), "");
+}
+
+}  // namespace
