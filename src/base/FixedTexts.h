@@ -20,9 +20,9 @@ inline constexpr const char* ReadTimeout = "Zeit\xFC" "berschreitung beim Lesen"
 inline constexpr const char* NotConnected = "Nicht verbunden.";
 inline constexpr const char* HostNotFound = "Host nicht gefunden: %s";
 
-}  // namespace FixedTexts
-
-// Address parsing.
-namespace FixedTexts {
+// The message model.
 inline constexpr const char* AtOutsideAddress = "@ Outside-Adresse";
+inline constexpr const char* UnevenSizeInDecodeToStream = "Ungleichm\xE4\xDFige Gr\xF6\xDF" "e in DecodeToStream.";
+inline constexpr const char* UnevenSizeInEncode = "Ungleichm\xE4\xDFige Gr\xF6\xDF" "e in Encode.";
+
 }  // namespace FixedTexts

@@ -8,18 +8,6 @@
 
 #include "Classes.h"
 
-// The coders' own fixed texts, as the error box shows them (windows-1251).
-namespace IdCoderTexts {
-
-inline constexpr const char* UnevenSizeInDecodeToStream =
-    "Ungleichm\xE4\xDFige Gr\xF6\xDF"
-    "e in DecodeToStream.";
-inline constexpr const char* UnevenSizeInEncode =
-    "Ungleichm\xE4\xDFige Gr\xF6\xDF"
-    "e in Encode.";
-
-}  // namespace IdCoderTexts
-
 class TIdEncoder;
 
 // A class reference to a class derived from TBase: a function that makes a

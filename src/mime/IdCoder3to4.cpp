@@ -1,6 +1,7 @@
 #include "IdCoder3to4.h"
 
 #include "Exceptions.h"
+#include "FixedTexts.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::size_t TIdDecoder4to3::DecodeGroups(const char* text, std::size_t length, s
 }
 
 void TIdDecoder4to3::DecodeToStream(std::string_view text, TStream& destination) {
-    if (text.size() % 4 != 0) throw EIdException(IdCoderTexts::UnevenSizeInDecodeToStream);
+    if (text.size() % 4 != 0) throw EIdException(FixedTexts::UnevenSizeInDecodeToStream);
     if (text.empty()) return;
     TIdCoderScratch<LocalOutputSize> output(text.size() / 4 * 3);
     auto* bytes = reinterpret_cast<std::uint8_t*>(output.Data());
@@ -39,7 +40,7 @@ void TIdDecoder4to3::DecodeToStream(std::string_view text, TStream& destination)
 // ---- TIdEncoder3to4 ----
 
 void TIdEncoder3to4::CheckByteCount(std::int32_t byteCount) {
-    if (byteCount != AllBytes && byteCount % 3 > 0) throw EIdException(IdCoderTexts::UnevenSizeInEncode);
+    if (byteCount != AllBytes && byteCount % 3 > 0) throw EIdException(FixedTexts::UnevenSizeInEncode);
 }
 
 std::string TIdEncoder3to4::EncodeTriplet(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3) const {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Exceptions.h"
+#include "FixedTexts.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void TIdDecoderUUE::DecodeToStream(std::string_view text, TStream& destination) 
 std::string TIdEncoderUUEBase::Encode(TStream& source, std::int32_t byteCount) {
     CheckByteCount(byteCount);
     const std::int64_t n = BytesToEncode(source, byteCount);
-    if (n > MaxLineBytes) throw EIdException(IdCoderTexts::UnevenSizeInEncode);
+    if (n > MaxLineBytes) throw EIdException(FixedTexts::UnevenSizeInEncode);
     std::string result = n == 0 ? std::string(1, '\0') : EncodeGroups(source, n, 1);
     result[0] = CodingTable()[static_cast<std::size_t>(n)];
     return result;
