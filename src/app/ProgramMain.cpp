@@ -1,14 +1,36 @@
 #include "ProgramMain.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QScreen>
+
+#include "UiServices.h"
+#include "uLog.h"
+#include "uMain.h"
+
+namespace {
+
+void CentreOnScreen(QWidget& window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    QRect area = window.frameGeometry();
+    area.moveCenter(screen->availableGeometry().center());
+    window.move(area.topLeft());
+}
+
+}  // namespace
 
 int ProgramMain(int argc, char** argv) {
-    QApplication app(argc, argv);
-    app.setApplicationDisplayName(QString());
-    QWidget main;
-    main.setWindowTitle(QString::fromUtf8(ApplicationTitle));
-    main.setFixedSize(594, 431);
-    main.show();
-    return app.exec();
+    // The title lives in the windows' captions and the error boxes; nothing
+    // is to be added to the captions by the platform.
+    QApplication application(argc, argv);
+    application.setApplicationDisplayName(QString());
+
+    TQtUiServices ui;
+    TfmMain fmMain(ui);
+    TfmLog fmLog(ui, &fmMain);
+    fmMain.SetLogWindow(fmLog);
+
+    CentreOnScreen(fmMain);
+    fmMain.show();
+    return application.exec();
 }

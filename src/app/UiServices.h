@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QUrl;
+class QWidget;
+
+// The settings of one file dialog, kept by the window that owns it. A save
+// dialog keeps the name last chosen and proposes it again.
+struct TFileDialog {
+    QString Filter;      // in the dialog's own form: "Name (*.ext);;Name (*.*)"
+    QString DefaultExt;  // without the dot; added to a chosen name that has no extension
+    QString InitialDir;
+    QString FileName;
+};
+
+// Everything a window does that waits for the user or leaves the program:
+// file dialogs, the error box, opening a web address. The windows receive
+// it, so tests can answer without a screen.
+class TUiServices {
+public:
+    virtual ~TUiServices() = default;
+    // Every file chosen, in the dialog's order; none when cancelled.
+    virtual QStringList GetOpenFileNames(QWidget* owner, const TFileDialog& dialog) = 0;
+    // The file chosen; empty when cancelled. The dialog asks before an
+    // existing file is replaced.
+    virtual QString GetSaveFileName(QWidget* owner, const TFileDialog& dialog) = 0;
+    virtual void ShowError(QWidget* owner, const QString& title, const QString& text) = 0;
+    // The result is of no interest: a failure shows nothing.
+    virtual void OpenUrl(const QUrl& url) = 0;
+};
+
+// The services on a real screen.
+class TQtUiServices : public TUiServices {
+public:
+    QStringList GetOpenFileNames(QWidget* owner, const TFileDialog& dialog) override;
+    QString GetSaveFileName(QWidget* owner, const TFileDialog& dialog) override;
+    void ShowError(QWidget* owner, const QString& title, const QString& text) override;
+    void OpenUrl(const QUrl& url) override;
+};

@@ -1,0 +1,483 @@
+#include "uMain.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTabWidget>
+#include <QUrl>
+
+#include "ButtonPictures.h"
+#include "Cp1251.h"
+#include "ErrorBox.h"
+#include "GlyphButtons.h"
+#include "Label.h"
+#include "ListView.h"
+#include "ProgramMain.h"
+#include "SpinEdit.h"
+#include "StrUtils.h"
+#include "WindowLook.h"
+#include "uLog.h"
+
+const char* const CreditSiteAddress = "ravenquill.example";
+const char* const CreditLink = "http://ravenquill.example/";
+const char* const SignatureSiteAddress = "http://ravenquill.example";
+
+namespace {
+
+constexpr int WindowFontPixels = 11;
+constexpr int DeveloperFontPixels = 12;
+constexpr int WebSiteFontPixels = 19;
+
+QString FromAnsi(std::string_view text) { return QString::fromStdU16String(AnsiToUnicode(text)); }
+
+std::string ToAnsi(const QString& text) { return UnicodeToAnsi(text.toStdU16String()); }
+
+// A memo's text as the control holds it: lines separated by CR LF, no
+// break added after the last one.
+std::string MemoText(const QPlainTextEdit* memo) {
+    const std::string text = ToAnsi(memo->toPlainText());
+    std::string result;
+    result.reserve(text.size() + text.size() / 32);
+    for (char c : text) {
+        if (c == '\n') result += '\r';
+        result += c;
+    }
+    return result;
+}
+
+TLabel* MakeLabel(QWidget* parent, const QString& caption, const QRect& bounds, QWidget* focusControl = nullptr) {
+    auto* label = new TLabel(caption, parent);
+    label->setGeometry(bounds);
+    if (focusControl != nullptr) label->SetFocusControl(focusControl);
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const QRect& bounds, const QString& text = {}, const QString& hint = {}) {
+    auto* edit = new QLineEdit(text, parent);
+    edit->setGeometry(bounds);
+    if (!hint.isEmpty()) edit->setToolTip(hint);
+    SetFieldColor(edit, clWindow());
+    return edit;
+}
+
+QLineEdit* MakePasswordEdit(QWidget* parent, const QRect& bounds) {
+    QLineEdit* edit = MakeEdit(parent, bounds);
+    edit->setEchoMode(QLineEdit::Password);
+    // One "*" for every character, as the layout asks, whatever the style.
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    return edit;
+}
+
+TSpinEdit* MakePortField(QWidget* parent, const QRect& bounds, int value) {
+    auto* field = new TSpinEdit(parent);
+    field->setGeometry(bounds);
+    field->SetRange(0, 65535);
+    field->SetValue(value);
+    SetFieldColor(field, clWindow());
+    return field;
+}
+
+QPlainTextEdit* MakeMemo(QWidget* parent, const QRect& bounds, const QString& text = {}) {
+    auto* memo = new QPlainTextEdit(text, parent);
+    memo->setGeometry(bounds);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setTabChangesFocus(true);
+    return memo;
+}
+
+TListView* MakeList(QWidget* parent, const QRect& bounds, const std::vector<TListColumn>& columns, bool multiSelect) {
+    auto* list = new TListView(columns, multiSelect, parent);
+    list->setGeometry(bounds);
+    return list;
+}
+
+TSpeedButton* MakeSpeedButton(QWidget* parent, const QRect& bounds, const QString& caption, QImage glyph) {
+    auto* button = new TSpeedButton(parent);
+    button->setGeometry(bounds);
+    button->setText(caption);
+    button->SetGlyph(std::move(glyph));
+    return button;
+}
+
+void SetEditEnabled(TLabel* label, QWidget* field, bool enabled) {
+    label->setEnabled(enabled);
+    field->setEnabled(enabled);
+    SetFieldColor(field, enabled ? clWindow() : clBtnFace());
+}
+
+QString DefaultMessageText() {
+    return QStringLiteral("Здравствуйте :)\n\n\n\n-- \nС наилучшими пожеланиями,\n ") +
+           QString::fromLatin1(SignatureSiteAddress);
+}
+
+}  // namespace
+
+TfmMain::TfmMain(TUiServices& ui, QWidget* parent) : QWidget(parent), FUi(ui) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromLatin1(ApplicationTitle));
+    setWindowIcon(QIcon(SeeThroughPixmap(SendPicture())));
+    setFont(SansFont(WindowFontPixels));
+    setFixedSize(594, 431);
+
+    odMain.Filter = QStringLiteral("Все файлы (*.*)");
+    sdMain.Filter = QStringLiteral("Все файлы (*.*)");
+
+    pcMain = new QTabWidget(this);
+    pcMain->setGeometry(7, 7, 579, 384);
+    tsSend = new QWidget;
+    tsGet = new QWidget;
+    pcMain->addTab(tsSend, QStringLiteral("Отправка (SMTP)"));
+    pcMain->addTab(tsGet, QStringLiteral("Получение (POP3)"));
+    pcMain->setCurrentWidget(tsSend);
+
+    CreateStrip();
+    CreateSendPage();
+    CreateReceivePage();
+    SetTabOrders();
+    FitCaptionFonts();
+    ConnectHandlers();
+    FormCreate();
+}
+
+TfmMain::~TfmMain() = default;
+
+void TfmMain::CreateStrip() {
+    sbtShowLog = MakeSpeedButton(this, {7, 397, 130, 26}, QStringLiteral("Показать лог"), ShowLogPicture());
+    laDeveloper = MakeLabel(this, QStringLiteral("Разработчик:"), {150, 397, 81, 13});
+    laName = MakeLabel(this, QStringLiteral("Тарвел Гревник"), {150, 410, 99, 13});
+    laWebSiteAddress = MakeLabel(this, QString::fromLatin1(CreditSiteAddress), {267, 403, 163, 24});
+    laWebSiteAddress->setCursor(Qt::PointingHandCursor);
+    SetFontColor(laWebSiteAddress, clBlue());
+    laMadeInRussia = MakeLabel(this, QStringLiteral("Сделано в России"), {429, 403, 92, 13});
+    imgFlag = new QLabel(this);
+    imgFlag->setGeometry(533, 397, 50, 26);
+    imgFlag->setPixmap(SeeThroughPixmap(FlagPicture(), imgFlag->size()));
+}
+
+void TfmMain::CreateSendPage() {
+    QWidget* page = tsSend;
+    edServer = MakeEdit(page, {7, 26, 234, 24}, QStringLiteral("smtp"), QStringLiteral("Smtp server"));
+    laServer = MakeLabel(page, QStringLiteral("Сер&вер:"), {7, 7, 40, 13}, edServer);
+    sedPort = MakePortField(page, {247, 26, 59, 26}, 25);
+    laPort = MakeLabel(page, QStringLiteral("П&орт:"), {247, 7, 28, 13}, sedPort);
+    cbAuthetication = new QCheckBox(QStringLiteral("Ау&тентификация"), page);
+    cbAuthetication->setGeometry(325, 24, 111, 17);
+    cbAuthetication->setChecked(true);
+    edLogin = MakeEdit(page, {325, 72, 105, 24});
+    laLogin = MakeLabel(page, QStringLiteral("Ло&гин:"), {328, 52, 34, 13}, edLogin);
+    edPassword = MakePasswordEdit(page, {436, 72, 130, 24});
+    laPassword = MakeLabel(page, QStringLiteral("Па&роль:"), {436, 50, 41, 13}, edPassword);
+    edTo = MakeEdit(page, {7, 72, 143, 24}, {}, QStringLiteral("Адресат"));
+    laTo = MakeLabel(page, QStringLiteral("Ко&му:"), {7, 52, 29, 13}, edTo);
+    edRetAddress = MakeEdit(page, {156, 72, 155, 24}, {}, QStringLiteral("Отправитель"));
+    laRetAddress = MakeLabel(page, QStringLiteral("Обратный &адрес:"), {156, 52, 87, 13}, edRetAddress);
+    edSubj = MakeEdit(page, {7, 117, 390, 24}, QStringLiteral("Тест!"));
+    laSubj = MakeLabel(page, QStringLiteral("Т&ема:"), {7, 98, 30, 13}, edSubj);
+    memText = MakeMemo(page, {7, 163, 390, 189}, DefaultMessageText());
+    laText = MakeLabel(page, QStringLiteral("Те&кст:"), {7, 143, 33, 13}, memText);
+    lvAttachments = MakeList(page, {403, 117, 163, 170}, {{QStringLiteral("Имя файла"), 140}}, true);
+    laAttachments = MakeLabel(page, QStringLiteral("В&ложения:"), {403, 98, 54, 13}, lvAttachments);
+    sbtAdd = MakeSpeedButton(page, {403, 293, 20, 20}, {}, AddPicture());
+    sbtDelete = MakeSpeedButton(page, {429, 293, 20, 20}, {}, DeletePicture());
+    sbtDelete->setEnabled(false);
+    sbtSend = MakeSpeedButton(page, {403, 319, 163, 33}, QStringLiteral("Послать"), SendPicture());
+}
+
+void TfmMain::CreateReceivePage() {
+    QWidget* page = tsGet;
+    edPOPServer = MakeEdit(page, {7, 26, 234, 21}, QStringLiteral("pop"), QStringLiteral("Pop3 server"));
+    laPOPServer = MakeLabel(page, QStringLiteral("Сер&вер:"), {7, 7, 40, 13}, edPOPServer);
+    sedPOPPort = MakePortField(page, {247, 26, 59, 22}, 110);
+    laPOPPort = MakeLabel(page, QStringLiteral("П&орт:"), {247, 7, 28, 13}, sedPOPPort);
+    edPOPLogin = MakeEdit(page, {312, 26, 111, 21});
+    laPOPLogin = MakeLabel(page, QStringLiteral("Ло&гин:"), {312, 7, 34, 13}, edPOPLogin);
+    edPOPPassword = MakePasswordEdit(page, {429, 26, 137, 21});
+    laPOPPassword = MakeLabel(page, QStringLiteral("Па&роль:"), {429, 7, 41, 13}, edPOPPassword);
+    sbtGet = MakeSpeedButton(page, {429, 72, 137, 33}, QStringLiteral("Принять"), GetPicture());
+    laMails = MakeLabel(page, QStringLiteral("Пись&ма:"), {7, 52, 43, 13});
+    lvMails =
+        MakeList(page, {7, 72, 416, 98},
+                 {{QStringLiteral("От"), 90}, {QStringLiteral("Кому"), 90}, {QStringLiteral("Тема"), 170}}, false);
+    memMailText = MakeMemo(page, {7, 195, 416, 157});
+    laMailText = MakeLabel(page, QStringLiteral("Те&кст:"), {7, 176, 33, 13}, memMailText);
+    lvMailAttachments = MakeList(page, {429, 195, 137, 124}, {{QStringLiteral("Имя файла"), 114}}, true);
+    laMailAttachments = MakeLabel(page, QStringLiteral("В&ложения:"), {429, 176, 54, 13}, lvMailAttachments);
+    sbtSaveAttach = MakeSpeedButton(page, {429, 325, 27, 27}, {}, SaveAttachPicture());
+    sbtSaveAttach->setEnabled(false);
+}
+
+void TfmMain::SetTabOrders() {
+    const auto chain = [](std::initializer_list<QWidget*> widgets) {
+        QWidget* previous = nullptr;
+        for (QWidget* widget : widgets) {
+            if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+            previous = widget;
+        }
+    };
+    chain({pcMain, edServer, sedPort, cbAuthetication, edLogin, edPassword, edTo, edRetAddress, edSubj, memText,
+           lvAttachments, edPOPServer, sedPOPPort, edPOPLogin, edPOPPassword, lvMailAttachments, memMailText, lvMails});
+}
+
+void TfmMain::FitCaptionFonts() {
+    // The layout's captions were measured in a narrower face: every caption
+    // of the window's size shares the largest size at which all of them fit.
+    const std::vector<TLabel*> labels = {laServer,          laPort,     laLogin,       laPassword,    laTo,
+                                         laRetAddress,      laSubj,     laText,        laAttachments, laPOPServer,
+                                         laPOPPort,         laPOPLogin, laPOPPassword, laMails,       laMailText,
+                                         laMailAttachments, laName,     laMadeInRussia};
+    std::vector<std::pair<QString, int>> captions;
+    for (TLabel* label : labels) captions.emplace_back(label->text(), label->width());
+    const int boxIndent = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, cbAuthetication) +
+                          style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, cbAuthetication);
+    captions.emplace_back(cbAuthetication->text(), cbAuthetication->width() - boxIndent);
+
+    const QFont captionFont = SansFont(FittingPixelSize(SansFont(WindowFontPixels), WindowFontPixels, captions));
+    for (TLabel* label : labels) label->setFont(captionFont);
+    cbAuthetication->setFont(captionFont);
+
+    const QFont bold = SansFont(DeveloperFontPixels, true);
+    laDeveloper->setFont(
+        SansFont(FittingPixelSize(bold, DeveloperFontPixels, {{laDeveloper->text(), laDeveloper->width()}}), true));
+    laWebSiteAddress->setFont(SansFont(FittingPixelSize(SansFont(WebSiteFontPixels), WebSiteFontPixels,
+                                                        {{laWebSiteAddress->text(), laWebSiteAddress->width()}})));
+}
+
+template <class Sender, class Signal>
+void TfmMain::ConnectGuarded(Sender* sender, Signal signal, void (TfmMain::*handler)()) {
+    connect(sender, signal, this, [this, handler] { RunGuarded(FUi, this, [this, handler] { (this->*handler)(); }); });
+}
+
+void TfmMain::ConnectHandlers() {
+    ConnectGuarded(cbAuthetication, &QCheckBox::clicked, &TfmMain::cbAutheticationClick);
+    ConnectGuarded(sbtAdd, &TSpeedButton::clicked, &TfmMain::sbtAddClick);
+    ConnectGuarded(sbtDelete, &TSpeedButton::clicked, &TfmMain::sbtDeleteClick);
+    ConnectGuarded(lvAttachments, &TListView::SelectItem, &TfmMain::lvAttachmentsSelectItem);
+    ConnectGuarded(sbtShowLog, &TSpeedButton::clicked, &TfmMain::sbtShowLogClick);
+    ConnectGuarded(laWebSiteAddress, &TLabel::MouseEnter, &TfmMain::laWebSiteAddressMouseEnter);
+    ConnectGuarded(laWebSiteAddress, &TLabel::MouseLeave, &TfmMain::laWebSiteAddressMouseLeave);
+    ConnectGuarded(laWebSiteAddress, &TLabel::Click, &TfmMain::laWebSiteAddressClick);
+    ConnectGuarded(sbtSend, &TSpeedButton::clicked, &TfmMain::sbtSendClick);
+    ConnectGuarded(sbtGet, &TSpeedButton::clicked, &TfmMain::sbtGetClick);
+}
+
+// ---- logging ----
+
+void TfmMain::AddLogLine(std::string_view line) {
+    if (FLog != nullptr) FLog->AddLine(line);
+}
+
+void TfmMain::LogReply() { LogReply(IdTCPClient.LastReply()); }
+
+// ---- enabling ----
+
+void TfmMain::SetSendControlsEnabled(bool enabled) {
+    SetEditEnabled(laServer, edServer, enabled);
+    SetEditEnabled(laPort, sedPort, enabled);
+    SetEditEnabled(laTo, edTo, enabled);
+    SetEditEnabled(laRetAddress, edRetAddress, enabled);
+    cbAuthetication->setEnabled(enabled);
+    if (enabled) {
+        cbAutheticationClick();
+    } else {
+        SetEditEnabled(laLogin, edLogin, false);
+        SetEditEnabled(laPassword, edPassword, false);
+    }
+    SetEditEnabled(laSubj, edSubj, enabled);
+    laText->setEnabled(enabled);
+    memText->setEnabled(enabled);
+    laAttachments->setEnabled(enabled);
+    lvAttachments->setEnabled(enabled);
+    sbtAdd->setEnabled(enabled);
+    sbtDelete->setEnabled(enabled && lvAttachments->SelectedItemCount() > 0);
+    sbtSend->setEnabled(enabled);
+}
+
+void TfmMain::SetReceiveControlsEnabled(bool enabled) {
+    SetEditEnabled(laPOPServer, edPOPServer, enabled);
+    SetEditEnabled(laPOPPort, sedPOPPort, enabled);
+    SetEditEnabled(laPOPLogin, edPOPLogin, enabled);
+    SetEditEnabled(laPOPPassword, edPOPPassword, enabled);
+    sbtGet->setEnabled(enabled);
+}
+
+void TfmMain::cbAutheticationClick() {
+    const bool checked = cbAuthetication->isChecked();
+    SetEditEnabled(laLogin, edLogin, checked);
+    SetEditEnabled(laPassword, edPassword, checked);
+}
+
+// ---- glyphs ----
+
+void TfmMain::FormCreate() { MakeDisabledGlyphs({sbtAdd, sbtDelete, sbtSend, sbtSaveAttach, sbtGet}); }
+
+int GreyLevel(QRgb pixel) {
+    const int mean = (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3;
+    return mean / 2 + 96;
+}
+
+namespace {
+
+bool TakeGlyph(QObject* element, QImage& glyph) {
+    if (auto* speedButton = qobject_cast<TSpeedButton*>(element)) {
+        glyph = speedButton->Glyph();
+        return true;
+    }
+    if (auto* bitButton = qobject_cast<TBitBtn*>(element)) {
+        glyph = bitButton->Glyph();
+        return true;
+    }
+    return false;
+}
+
+void GiveGlyph(QObject* element, QImage glyph) {
+    if (auto* speedButton = qobject_cast<TSpeedButton*>(element)) {
+        speedButton->SetGlyph(std::move(glyph));
+        speedButton->SetNumGlyphs(2);
+    } else if (auto* bitButton = qobject_cast<TBitBtn*>(element)) {
+        bitButton->SetGlyph(std::move(glyph));
+        bitButton->SetNumGlyphs(2);
+    }
+}
+
+void MakeGrey(QImage& image) {
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const int grey = GreyLevel(image.pixel(x, y));
+            image.setPixel(x, y, qRgb(grey, grey, grey));
+        }
+}
+
+}  // namespace
+
+void MakeDisabledGlyphs(const std::vector<QObject*>& buttons) {
+    for (QObject* element : buttons) {
+        QImage glyph;
+        if (!TakeGlyph(element, glyph)) return;
+        if (glyph.isNull() || glyph.width() != glyph.height()) return;
+        const int side = glyph.width();
+        glyph = glyph.convertToFormat(QImage::Format_RGB32);
+        QImage both(2 * side, side, QImage::Format_RGB32);
+        {
+            QPainter painter(&both);
+            painter.drawImage(0, 0, glyph);
+            MakeGrey(glyph);
+            painter.drawImage(side, 0, glyph);
+        }
+        GiveGlyph(element, std::move(both));
+    }
+}
+
+// ---- the attachment list ----
+
+void TfmMain::sbtAddClick() {
+    const QStringList files = FUi.GetOpenFileNames(this, odMain);
+    for (const QString& path : files) {
+        const QString name = FromAnsi(NameOfPath(ToAnsi(path)));
+        lvAttachments->AppendItem({name}, QFile::encodeName(path).toStdString());
+    }
+}
+
+void TfmMain::sbtDeleteClick() { lvAttachments->RemoveSelectedItems(); }
+
+void TfmMain::lvAttachmentsSelectItem() { sbtDelete->setEnabled(lvAttachments->SelectedItemCount() > 0); }
+
+// ---- the strip ----
+
+void TfmMain::sbtShowLogClick() {
+    if (FLog == nullptr) return;
+    if (FLog->isVisible()) {
+        FLog->raise();
+        FLog->activateWindow();
+    } else {
+        FLog->show();
+    }
+}
+
+void TfmMain::laWebSiteAddressMouseEnter() { SetFontColor(laWebSiteAddress, clRed()); }
+
+void TfmMain::laWebSiteAddressMouseLeave() { SetFontColor(laWebSiteAddress, clBlue()); }
+
+void TfmMain::laWebSiteAddressClick() { FUi.OpenUrl(QUrl(QString::fromLatin1(CreditLink))); }
+
+// ---- the two dialogues ----
+
+std::vector<TAttachmentFile> TfmMain::AttachmentFiles() const {
+    std::vector<TAttachmentFile> files;
+    for (int row = 0; row < lvAttachments->topLevelItemCount(); ++row) {
+        const TListItem* item = lvAttachments->ItemAt(row);
+        files.push_back({ToAnsi(item->text(0)), item->Bytes});
+    }
+    return files;
+}
+
+TSendRequest TfmMain::SendRequestFromFields() const {
+    TSendRequest request;
+    request.Server = ToAnsi(edServer->text());
+    request.Port = sedPort->Value();
+    request.Authenticate = cbAuthetication->isChecked();
+    request.Login = ToAnsi(edLogin->text());
+    request.Password = ToAnsi(edPassword->text());
+    request.Sender = ToAnsi(edRetAddress->text());
+    request.Recipient = ToAnsi(edTo->text());
+    request.Subject = ToAnsi(edSubj->text());
+    request.BodyText = MemoText(memText);
+    request.Attachments = AttachmentFiles();
+    return request;
+}
+
+TFetchRequest TfmMain::FetchRequestFromFields() const {
+    TFetchRequest request;
+    request.Server = ToAnsi(edPOPServer->text());
+    request.Port = sedPOPPort->Value();
+    request.Login = ToAnsi(edPOPLogin->text());
+    request.Password = ToAnsi(edPOPPassword->text());
+    return request;
+}
+
+void TfmMain::sbtSendClick() {
+    SetSendControlsEnabled(false);
+    try {
+        sbtShowLog->click();
+        RunSmtpDialogue(IdTCPClient, SendRequestFromFields(), *this);
+    } catch (...) {
+        EndSendDialogue();
+        throw;
+    }
+    EndSendDialogue();
+}
+
+void TfmMain::EndSendDialogue() {
+    IdTCPClient.CloseConnection();
+    SetSendControlsEnabled(true);
+}
+
+void TfmMain::AppendMailRow(TFetchedMail&& mail) {
+    lvMails->AppendItem({FromAnsi(mail.From), FromAnsi(mail.To), FromAnsi(mail.Subject)}, std::move(mail.RawText));
+}
+
+void TfmMain::sbtGetClick() {
+    SetReceiveControlsEnabled(false);
+    try {
+        lvMails->clear();
+        memMailText->clear();
+        lvMailAttachments->clear();
+        sbtShowLog->click();
+        RunPop3Dialogue(IdTCPClient, FetchRequestFromFields(), *this,
+                        [this](TFetchedMail&& mail) { AppendMailRow(std::move(mail)); });
+    } catch (...) {
+        EndReceiveDialogue();
+        throw;
+    }
+    EndReceiveDialogue();
+}
+
+void TfmMain::EndReceiveDialogue() {
+    IdTCPClient.CloseConnection();
+    SetReceiveControlsEnabled(true);
+}

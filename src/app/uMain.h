@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "IdTCPClient.h"
+#include "MailDialogues.h"
+#include "ProtocolLog.h"
+#include "UiServices.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+class TfmLog;
+class TLabel;
+class TListView;
+class TSpeedButton;
+class TSpinEdit;
+
+// Built-in texts of the credit strip and the default signature.
+extern const char* const CreditSiteAddress;
+extern const char* const CreditLink;
+extern const char* const SignatureSiteAddress;
+
+// The main window: the sending tab, the receiving tab and the strip below
+// them. It owns the connection both mail dialogues run over and is the log
+// they write to.
+class TfmMain : public QWidget, public TProtocolLog {
+    Q_OBJECT
+public:
+    explicit TfmMain(TUiServices& ui, QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    // The work log window, created after the main window.
+    void SetLogWindow(TfmLog& log) { FLog = &log; }
+    TfmLog* LogWindow() const { return FLog; }
+
+    void AddLogLine(std::string_view line) override;
+    using TProtocolLog::LogReply;
+    // Logs the reply the connection read last.
+    void LogReply();
+
+    void SetSendControlsEnabled(bool enabled);
+    void SetReceiveControlsEnabled(bool enabled);
+
+    // Event handlers.
+    void FormCreate();
+    void cbAutheticationClick();
+    void sbtAddClick();
+    void sbtDeleteClick();
+    void lvAttachmentsSelectItem();
+    void sbtShowLogClick();
+    void laWebSiteAddressMouseEnter();
+    void laWebSiteAddressMouseLeave();
+    void laWebSiteAddressClick();
+    void sbtSendClick();
+    void sbtGetClick();
+
+    // Outside the tabs.
+    QTabWidget* pcMain;
+    QWidget* tsSend;
+    QWidget* tsGet;
+    TSpeedButton* sbtShowLog;
+    TLabel* laDeveloper;
+    TLabel* laName;
+    TLabel* laWebSiteAddress;
+    TLabel* laMadeInRussia;
+    QLabel* imgFlag;
+    TIdTCPClient IdTCPClient;
+    TFileDialog odMain;
+    TFileDialog sdMain;
+
+    // The sending tab.
+    TLabel* laServer;
+    QLineEdit* edServer;
+    TLabel* laPort;
+    TSpinEdit* sedPort;
+    QCheckBox* cbAuthetication;
+    TLabel* laLogin;
+    QLineEdit* edLogin;
+    TLabel* laPassword;
+    QLineEdit* edPassword;
+    TLabel* laTo;
+    QLineEdit* edTo;
+    TLabel* laRetAddress;
+    QLineEdit* edRetAddress;
+    TLabel* laSubj;
+    QLineEdit* edSubj;
+    TLabel* laText;
+    QPlainTextEdit* memText;
+    TLabel* laAttachments;
+    TListView* lvAttachments;
+    TSpeedButton* sbtAdd;
+    TSpeedButton* sbtDelete;
+    TSpeedButton* sbtSend;
+
+    // The receiving tab.
+    TLabel* laPOPServer;
+    QLineEdit* edPOPServer;
+    TLabel* laPOPPort;
+    TSpinEdit* sedPOPPort;
+    TLabel* laPOPLogin;
+    QLineEdit* edPOPLogin;
+    TLabel* laPOPPassword;
+    QLineEdit* edPOPPassword;
+    TSpeedButton* sbtGet;
+    TLabel* laMails;
+    TListView* lvMails;
+    TLabel* laMailText;
+    QPlainTextEdit* memMailText;
+    TLabel* laMailAttachments;
+    TListView* lvMailAttachments;
+    TSpeedButton* sbtSaveAttach;
+
+private:
+    void CreateStrip();
+    void CreateSendPage();
+    void CreateReceivePage();
+    void SetTabOrders();
+    void FitCaptionFonts();
+    void ConnectHandlers();
+    template <class Sender, class Signal>
+    void ConnectGuarded(Sender* sender, Signal signal, void (TfmMain::*handler)());
+
+    TSendRequest SendRequestFromFields() const;
+    TFetchRequest FetchRequestFromFields() const;
+    std::vector<TAttachmentFile> AttachmentFiles() const;
+    void AppendMailRow(TFetchedMail&& mail);
+    void EndSendDialogue();
+    void EndReceiveDialogue();
+
+    TUiServices& FUi;
+    TfmLog* FLog = nullptr;
+};
+
+// Gives each listed button a two-image glyph: its own picture on the left
+// and a grey copy on the right, shown while the button is disabled. Stops
+// quietly at the first element that is no picture button or whose glyph is
+// not square; that one and the rest keep their glyphs.
+void MakeDisabledGlyphs(const std::vector<QObject*>& buttons);
+
+// The grey a pixel becomes in a disabled glyph: from 96 (black) to 223 (white).
+int GreyLevel(QRgb pixel);

@@ -1,0 +1,161 @@
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "AppTestSupport.h"
+#include "GlyphButtons.h"
+#include "ListView.h"
+#include "ScriptedServer.h"
+#include "SpinEdit.h"
+#include "WindowLook.h"
+
+namespace {
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class DialogueHandlerTest : public WindowsTest {
+protected:
+    void PointSendingTabAt(int port) {
+        Main.edServer->setText("127.0.0.1");
+        Main.sedPort->SetText(QString::number(port));
+    }
+    void PointReceivingTabAt(int port) {
+        Main.edPOPServer->setText("127.0.0.1");
+        Main.sedPOPPort->SetText(QString::number(port));
+    }
+    void ExpectSendingTabIdle() {
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{Main.edServer, Main.sedPort, Main.edTo, Main.edRetAddress, Main.edSubj,
+                                             Main.memText, Main.lvAttachments, Main.sbtAdd, Main.sbtSend})
+            EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+        EXPECT_EQ(FieldColor(Main.edServer), clWindow());
+    }
+    void ExpectReceivingTabIdle() {
+        for (QWidget* w : std::initializer_list<QWidget*>{Main.edPOPServer, Main.sedPOPPort, Main.edPOPLogin,
+                                                          Main.edPOPPassword, Main.sbtGet})
+            EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+        EXPECT_EQ(FieldColor(Main.edPOPServer), clWindow());
+    }
+    std::string LogBytes() const { return Log.LogText().Bytes(); }
+};
+
+TEST_F(DialogueHandlerTest, RefusedSmtpConnectionEndsInTheErrorBoxWithTheTabUsableAgain) {
+    PointSendingTabAt(UnusedLocalPort());
+    Main.sbtSend->click();
+
+    ASSERT_EQ(Ui.Errors.size(), 1u);
+    EXPECT_EQ(Ui.Errors[0].Title, QString::fromLatin1(ApplicationTitle));
+    EXPECT_FALSE(Ui.Errors[0].Text.isEmpty());
+    ExpectSendingTabIdle();
+    EXPECT_TRUE(Main.edLogin->isEnabled());  // the box is checked
+    EXPECT_FALSE(Main.IdTCPClient.Connected());
+    EXPECT_TRUE(Log.isVisible());
+
+    // The window stays usable: the next click runs the dialogue again.
+    Main.sbtSend->click();
+    EXPECT_EQ(Ui.Errors.size(), 2u);
+    ExpectSendingTabIdle();
+}
+
+TEST_F(DialogueHandlerTest, RefusedPop3ConnectionEmptiesTheListsAndReenablesTheTab) {
+    Main.lvMails->AppendItem({"old", "old", "old"}, "From: old\r\n.\r\n");
+    Main.memMailText->setPlainText("old text");
+    Main.lvMailAttachments->AppendItem({"old.bin"});
+    PointReceivingTabAt(UnusedLocalPort());
+
+    Main.sbtGet->click();
+
+    ASSERT_EQ(Ui.Errors.size(), 1u);
+    EXPECT_EQ(Ui.Errors[0].Title, QString::fromLatin1(ApplicationTitle));
+    EXPECT_EQ(Main.lvMails->topLevelItemCount(), 0);
+    EXPECT_TRUE(Main.memMailText->toPlainText().isEmpty());
+    EXPECT_EQ(Main.lvMailAttachments->topLevelItemCount(), 0);
+    ExpectReceivingTabIdle();
+    EXPECT_TRUE(Log.isVisible());
+}
+
+TEST_F(DialogueHandlerTest, SendingTabFieldsGoOutInTheProgramsCodePage) {
+    QTemporaryDir folder;
+    const QString attachment = folder.filePath(QStringLiteral("отчёт.txt"));
+    {
+        QFile file(attachment);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("abc");
+    }
+    ScriptedServer server({ScriptedServer::Send("220 ready\r\n"), ScriptedServer::Await(),
+                           ScriptedServer::Send("250 hello\r\n"), ScriptedServer::Await(),
+                           ScriptedServer::Send("250 sender ok\r\n"), ScriptedServer::Await(),
+                           ScriptedServer::Send("251 will forward\r\n"), ScriptedServer::Await(),
+                           // The reply to "." comes with the one to DATA; the client reads it in turn.
+                           ScriptedServer::Send("354 go ahead\r\n250 queued\r\n")});
+    PointSendingTabAt(server.Port());
+    Main.cbAuthetication->setChecked(false);
+    Main.cbAutheticationClick();
+    Main.edRetAddress->setText(QStringLiteral("я@example.org"));
+    Main.edTo->setText("to@example.org");
+    Main.memText->setPlainText(QStringLiteral("Строка 1\n.\nend"));
+    Ui.OpenAnswer = {attachment};
+    Main.sbtAdd->click();
+
+    Main.sbtSend->click();
+
+    EXPECT_TRUE(Ui.Errors.empty()) << Ui.Errors[0].Text.toStdString();
+    const auto lines = server.ReceivedLines();
+    EXPECT_TRUE(Contains(lines, "MAIL FROM:<\xFF@example.org>"));
+    EXPECT_TRUE(Contains(lines, "RCPT TO:<to@example.org>"));
+    EXPECT_TRUE(Contains(lines, "From: \xFF@example.org"));
+    EXPECT_TRUE(Contains(lines, "Subject: \xD2\xE5\xF1\xF2!"));
+    // The memo's lines, joined by CR LF; the period line is doubled on the wire.
+    const auto body = std::find(lines.begin(), lines.end(), "\xD1\xF2\xF0\xEE\xEA\xE0 1");
+    ASSERT_NE(body, lines.end());
+    ASSERT_LT(body + 2, lines.end());
+    EXPECT_EQ(*(body + 1), "..");
+    EXPECT_EQ(*(body + 2), "end");
+    EXPECT_TRUE(Contains(lines, "Content-Type: application/octet-stream; name=\"\xEE\xF2\xF7\xB8\xF2.txt\""));
+    EXPECT_TRUE(Contains(lines, "YWJj"));
+    EXPECT_TRUE(Contains(lines, "QUIT"));
+    ExpectSendingTabIdle();
+    EXPECT_FALSE(Main.edLogin->isEnabled());  // the box is unchecked
+    EXPECT_FALSE(Main.IdTCPClient.Connected());
+    EXPECT_NE(LogBytes().find("> RCPT TO:<to@example.org>\r\n< 251 will forward\r\n"), std::string::npos);
+}
+
+TEST_F(DialogueHandlerTest, EveryFetchedMessageBecomesARowKeepingItsRawBytes) {
+    const std::string first =
+        "From: a@example.org\r\nTo: b@example.org\r\nSubject: \xCF\xF0\xE8\xE2\xE5\xF2\r\n\r\n"
+        "..dot\r\n.\r\n";
+    const std::string second = "Subject: no sender\r\n\r\n\xFF\x80\r\n.\r\n";
+    ScriptedServer server({ScriptedServer::Send("+OK ready\r\n"), ScriptedServer::Await(),
+                           ScriptedServer::Send("+OK\r\n"), ScriptedServer::Await(), ScriptedServer::Send("+OK\r\n"),
+                           ScriptedServer::Await(), ScriptedServer::Send("+OK 2 200\r\n"), ScriptedServer::Await(),
+                           ScriptedServer::Send("+OK\r\n" + first), ScriptedServer::Await(),
+                           ScriptedServer::Send("+OK\r\n" + second)});
+    Main.lvMails->AppendItem({"old", "old", "old"}, "From: old\r\n.\r\n");
+    PointReceivingTabAt(server.Port());
+    Main.edPOPLogin->setText(QStringLiteral("пользователь"));
+    Main.edPOPPassword->setText("pw");
+
+    Main.sbtGet->click();
+
+    EXPECT_TRUE(Ui.Errors.empty()) << Ui.Errors[0].Text.toStdString();
+    ASSERT_EQ(Main.lvMails->topLevelItemCount(), 2);
+    const TListItem* row = Main.lvMails->ItemAt(0);
+    EXPECT_EQ(row->text(0), "a@example.org");
+    EXPECT_EQ(row->text(1), "b@example.org");
+    EXPECT_EQ(row->text(2), QStringLiteral("Привет"));
+    EXPECT_EQ(row->Bytes, first);
+    EXPECT_EQ(Main.lvMails->ItemAt(1)->text(0), "");
+    EXPECT_EQ(Main.lvMails->ItemAt(1)->text(2), "no sender");
+    EXPECT_EQ(Main.lvMails->ItemAt(1)->Bytes, second);
+    EXPECT_TRUE(Contains(server.ReceivedLines(), "USER \xEF\xEE\xEB\xFC\xE7\xEE\xE2\xE0\xF2\xE5\xEB\xFC"));
+    ExpectReceivingTabIdle();
+    EXPECT_FALSE(Main.IdTCPClient.Connected());
+    EXPECT_NE(LogBytes().find("> RETR 2\r\n"), std::string::npos);
+}
+
+}  // namespace
