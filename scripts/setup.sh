@@ -25,5 +25,10 @@ sudo=()
 export DEBIAN_FRONTEND=noninteractive
 # Wait for another apt run to let go of the package lock instead of failing.
 apt_get=("${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 -q -y)
-"${apt_get[@]}" update
+# The lists lock is not covered by the dpkg lock timeout: retry a busy update.
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+  "${apt_get[@]}" update && break
+  [[ $attempt -eq 10 ]] && exit 1
+  sleep 15
+done
 "${apt_get[@]}" install --no-install-recommends "${missing[@]}"
