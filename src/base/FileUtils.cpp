@@ -1,6 +1,7 @@
 #include "FileUtils.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,17 @@
 
 #include "Exceptions.h"
 #include "FixedTexts.h"
+
+namespace {
+
+bool IsSameFile(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+}  // namespace
 
 std::string TempFolder() {
     const char* dir = std::getenv("TMPDIR");
@@ -28,14 +40,21 @@ std::string NewTempFileName() {
 bool CopyFileReplacing(const std::string& source, const std::string& destination) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Not truncated on opening: the destination may be the source itself
+    // (the same name, or a link to it), whose content would be lost.
+    const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (out < 0) {
         ::close(in);
         return false;
     }
+    if (IsSameFile(in, out)) {
+        ::close(in);
+        ::close(out);
+        return false;
+    }
     std::vector<char> chunk(1 << 20);
-    bool ok = true;
-    for (;;) {
+    bool ok = ::ftruncate(out, 0) == 0;
+    while (ok) {
         const auto n = ::read(in, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;

@@ -33,7 +33,9 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool IsPathSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+// "/" on this platform; "\\" kept for paths written the Windows way. A ":"
+// is an ordinary file-name character here.
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 

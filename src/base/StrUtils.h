@@ -29,7 +29,7 @@ std::int32_t ParseIntStrict(std::string_view text);
 std::int32_t ParseIntOrDefault(std::string_view text, std::int32_t defaultValue);
 bool TryParseInt(std::string_view text, std::int32_t& value);
 
-// The file name of a path: what follows the last separator ("/", "\" or ":").
+// The file name of a path: what follows the last separator ("/" or "\").
 std::string NameOfPath(std::string_view path);
 // The folder of a path, its last separator included.
 std::string DirectoryOfPath(std::string_view path);

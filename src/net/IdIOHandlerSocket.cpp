@@ -17,6 +17,25 @@ namespace {
 
 [[noreturn]] void RaiseSocketError(int error) { throw EIdSocketError(error, SystemErrorText(error)); }
 
+// A blocking connect; one interrupted by a signal goes on in the background,
+// so wait for it to finish instead of starting it again.
+bool ConnectSocket(int s, const sockaddr* address, socklen_t length, int& error) {
+    if (::connect(s, address, length) == 0) return true;
+    if (errno != EINTR) {
+        error = errno;
+        return false;
+    }
+    pollfd p{s, POLLOUT, 0};
+    while (::poll(&p, 1, -1) < 0)
+        if (errno != EINTR) {
+            error = errno;
+            return false;
+        }
+    socklen_t size = sizeof error;
+    if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+    return error == 0;
+}
+
 }  // namespace
 
 TIdIOHandlerSocket::TIdIOHandlerSocket(const std::string& host, int port, int readTimeoutMs)
@@ -36,13 +55,9 @@ TIdIOHandlerSocket::TIdIOHandlerSocket(const std::string& host, int port, int re
             lastError = errno;
             continue;
         }
-        int rcConnect;
-        do rcConnect = ::connect(s, a->ai_addr, a->ai_addrlen);
-        while (rcConnect != 0 && errno == EINTR);
-        if (rcConnect == 0) {
+        if (ConnectSocket(s, a->ai_addr, a->ai_addrlen, lastError)) {
             FSocket = s;
         } else {
-            lastError = errno;
             ::close(s);
         }
     }

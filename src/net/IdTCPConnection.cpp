@@ -23,12 +23,8 @@ void TIdTCPConnection::SetIOHandler(std::unique_ptr<TIdIOHandler> handler) {
 }
 
 void TIdTCPConnection::CloseConnection() {
-    if (!FIOHandler) return;
-    // Whatever is still buffered goes out first when the peer is there.
-    try {
-        FlushWriteBuffer();
-    } catch (const EIdException&) {
-    }
+    // Closing sends nothing: output still buffered here belongs to a message
+    // whose sending failed half-way, and the server drops it with the line.
     SetIOHandler(nullptr);
 }
 

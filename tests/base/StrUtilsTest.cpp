@@ -64,7 +64,7 @@ TEST(CaseRules, LocaleComparisonFoldsLatinAndCyrillic) {
 TEST(Paths, NameAndFolderSplitAtEverySeparator) {
     EXPECT_EQ(NameOfPath("/home/u/file.txt"), "file.txt");
     EXPECT_EQ(NameOfPath("C:\\dir\\a.bin"), "a.bin");
-    EXPECT_EQ(NameOfPath("C:a.bin"), "a.bin");
+    EXPECT_EQ(NameOfPath("/shots/at 10:30.png"), "at 10:30.png");
     EXPECT_EQ(NameOfPath("plain"), "plain");
     EXPECT_EQ(NameOfPath("dir/"), "");
     EXPECT_EQ(DirectoryOfPath("/home/u/file.txt"), "/home/u/");

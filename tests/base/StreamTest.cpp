@@ -121,6 +121,21 @@ TEST_F(TempDir, CopyReplacesAnExistingFileAndReportsFailure) {
     EXPECT_FALSE(CopyFileReplacing(PathOf("src"), PathOf("no/dir/x")));
 }
 
+// Saving an attachment onto its own stored file (by its name or through a
+// link) is a failed copy that leaves the file as it was.
+TEST_F(TempDir, CopyOntoTheSourceItselfFailsAndKeepsTheContent) {
+    const std::string content("stored\0bytes", 12);
+    std::ofstream(PathOf("src"), std::ios::binary) << content;
+    fs::create_symlink(PathOf("src"), PathOf("link"));
+    fs::create_hard_link(PathOf("src"), PathOf("hard"));
+    for (const char* destination : {"src", "link", "hard"}) {
+        SCOPED_TRACE(destination);
+        EXPECT_FALSE(CopyFileReplacing(PathOf("src"), PathOf(destination)));
+        EXPECT_EQ(Slurp(PathOf("src")), content);
+        EXPECT_TRUE(fs::exists(PathOf(destination)));
+    }
+}
+
 TEST_F(TempDir, StringListWritesItsLinesToAFile) {
     TStringList list;
     list.Add("one");

@@ -121,6 +121,17 @@ TEST(LineReader, SendLineAddsCrLfAndConvertsNothing) {
     EXPECT_EQ(lines[10001], "buffered");
 }
 
+TEST(LineReader, ClosingDropsOutputStillBuffered) {
+    ScriptedServer server({});
+    auto client = ConnectTo(server);
+    client->SendLine("sent at once");
+    client->BeginWriteBuffer();
+    client->SendLine("half a message");
+    client->CloseConnection();
+    EXPECT_FALSE(client->Connected());
+    EXPECT_EQ(server.ReceivedLines(), std::vector<std::string>{"sent at once"});
+}
+
 TEST(Connecting, RefusedAndUnknownHostsAreClearErrors) {
     TIdTCPClient client;
     client.Host = "127.0.0.1";
