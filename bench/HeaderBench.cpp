@@ -6,6 +6,7 @@
 #include <string>
 
 #include "IdCoderHeader.h"
+#include "Exceptions.h"
 #include "IdEMailAddress.h"
 #include "IdHeaderList.h"
 
@@ -77,6 +78,24 @@ void BM_ParseAddressList(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * value.size()));
 }
 BENCHMARK(BM_ParseAddressList)->Arg(100 << 10)->Unit(benchmark::kMicrosecond);
+
+// Hostile 1 MB address values that once took seconds to minutes: runs of
+// empty mailboxes, and one mailbox of many blank-separated words.
+void BM_ParseHostileAddressList(benchmark::State& state) {
+    std::string value;
+    const std::string unit = state.range(0) == 0 ? " ;" : "a ";
+    while (value.size() < (1u << 20)) value += unit;
+    TIdEMailAddressList list;
+    for (auto _ : state) {
+        try {
+            list.ParseAddressList(value);
+        } catch (const Exception&) {
+        }
+        benchmark::DoNotOptimize(list.ItemCount());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * value.size()));
+}
+BENCHMARK(BM_ParseHostileAddressList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeEncodedWords(benchmark::State& state) {
     const std::string subject = LongEncodedSubject(static_cast<int>(state.range(0)));

@@ -40,7 +40,7 @@ RQ_EXCEPTION(EIdReadLnMaxLineLengthExceeded, EIdException);
 RQ_EXCEPTION(EIdNotConnected, EIdException);
 RQ_EXCEPTION(EIdHostNotFound, EIdException);
 RQ_EXCEPTION(EIdMessageException, EIdException);
-RQ_EXCEPTION(EIdEmailParseError, EIdMessageException);
+RQ_EXCEPTION(EIdEmailParseError, EIdException);
 RQ_EXCEPTION(EIdCanNotCreateMessagePart, EIdMessageException);
 
 #undef RQ_EXCEPTION

@@ -10,10 +10,16 @@ namespace {
 
 constexpr std::string_view BlankAndTab = " \t";
 
-std::string Before(const std::string& rest, std::size_t pos) { return rest.substr(0, pos - 1); }
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// Removes the rest up to and including the character at pos (from 1).
-void ConsumeThrough(std::string& rest, std::size_t pos) { rest.erase(0, std::min(pos, rest.size())); }
+// TrimBlanks without a new copy: a display name trimmed at every "<" of a
+// long hostile text would otherwise be copied again each time.
+void TrimBlanksInPlace(std::string& text) {
+    while (!text.empty() && IsBlank(text.back())) text.pop_back();
+    std::size_t lead = 0;
+    while (lead < text.size() && IsBlank(text[lead])) ++lead;
+    if (lead > 0) text.erase(0, lead);
+}
 
 std::string QuoteWithEscapes(std::string_view text) {
     std::string quoted = "\"";
@@ -27,24 +33,31 @@ std::string QuoteWithEscapes(std::string_view text) {
 
 // The scanner of one mailbox text. It eats the rest from the front, one
 // found character at a time; what it keeps goes to the item's Name or
-// Address.
+// Address. The rest is the text from FFirst on: eating moves FFirst, so a
+// long text is not moved again for every character found.
 class TMailboxScanner {
 public:
     explicit TMailboxScanner(TIdEMailAddressItem& item) : FItem(item) {}
 
     void Run(std::string_view text) {
-        FRest = TrimBlanks(text);
-        if (FRest.empty()) return;
-        if (PosOfAnyChar("(\"< @\t", FRest) == 0) {
-            FItem.Address = FRest;
+        FText = TrimBlanks(text);
+        if (FText.empty()) return;
+        if (PosOfAnyChar("(\"< @\t", FText) == 0) {
+            FItem.Address = FText;
             return;
         }
-        for (std::size_t pos = PosOfAnyChar(SearchSet(), FRest); pos > 0; pos = PosOfAnyChar(SearchSet(), FRest))
+        for (std::size_t pos = PosOfAnyChar(SearchSet(), Rest()); pos > 0; pos = PosOfAnyChar(SearchSet(), Rest()))
             Act(pos);
-        if (FInAddress && !FBracketSeen) FItem.Address += StripCharsAtEnds(BlankAndTab, TrimBlanks(FRest));
+        if (FInAddress && !FBracketSeen) FItem.Address += StripCharsAtEnds(BlankAndTab, TrimBlanks(Rest()));
     }
 
 private:
+    std::string_view Rest() const { return std::string_view(FText).substr(FFirst); }
+    // The rest in front of the character at pos (from 1).
+    std::string_view Before(std::size_t pos) const { return Rest().substr(0, pos - 1); }
+    // Removes the rest up to and including the character at pos (from 1).
+    void ConsumeThrough(std::size_t pos) { FFirst += std::min(pos, Rest().size()); }
+
     std::string_view SearchSet() const {
         if (FCommentDepth > 0) return "()\\";
         if (FInQuote) return "\"\\";
@@ -55,7 +68,7 @@ private:
     }
 
     void Act(std::size_t pos) {
-        switch (FRest[pos - 1]) {
+        switch (Rest()[pos - 1]) {
             case ' ':
             case '\t':
                 OnBlank(pos);
@@ -90,11 +103,11 @@ private:
     void OnBlank(std::size_t pos) {
         if (pos > 1) {
             if (FAtSeen)
-                FItem.Address += TrimBlanks(Before(FRest, pos));
+                FItem.Address += TrimBlanks(Before(pos));
             else
-                FItem.Name += FRest.substr(0, pos);
+                FItem.Name += Rest().substr(0, pos);
         }
-        ConsumeThrough(FRest, pos);
+        ConsumeThrough(pos);
     }
 
     void OnOpenComment(std::size_t pos) {
@@ -102,45 +115,49 @@ private:
         // Text in front of a nested "(" is comment text: it goes with the comment.
         if (pos > 1 && FCommentDepth == 1) {
             if (FInAddress)
-                FItem.Address += TrimBlanks(Before(FRest, pos));
+                FItem.Address += TrimBlanks(Before(pos));
             else
-                FItem.Name += Before(FRest, pos);
+                FItem.Name += Before(pos);
         }
-        ConsumeThrough(FRest, pos);
+        ConsumeThrough(pos);
     }
 
     void OnCloseComment(std::size_t pos) {
         --FCommentDepth;
-        ConsumeThrough(FRest, pos);
+        ConsumeThrough(pos);
     }
 
     // Only the quote goes: characters in front of it (as in ab"cd") stay and
     // become part of the quoted text, so a word glued to a quoted string is
-    // read as one word rather than losing its first letters.
+    // read as one word rather than losing its first letters. They move up by
+    // one over the quote; the next find eats them, so none moves twice.
     void OnOpenQuote(std::size_t pos) {
         FInQuote = true;
-        FRest.erase(pos - 1, 1);
+        const auto first = FText.begin() + static_cast<std::ptrdiff_t>(FFirst);
+        std::copy_backward(first, first + static_cast<std::ptrdiff_t>(pos - 1),
+                           first + static_cast<std::ptrdiff_t>(pos));
+        ++FFirst;
     }
 
     void OnCloseQuote(std::size_t pos) {
-        (FBracketSeen ? FItem.Address : FItem.Name) += TrimBlanks(Before(FRest, pos));
-        ConsumeThrough(FRest, pos);
+        (FBracketSeen ? FItem.Address : FItem.Name) += TrimBlanks(Before(pos));
+        ConsumeThrough(pos);
         FInQuote = false;
     }
 
     void OnOpenBracket(std::size_t pos) {
-        FItem.Name += Before(FRest, pos);
-        FItem.Name = StripCharsAtEnds(BlankAndTab, TrimBlanks(FItem.Name));
+        FItem.Name += Before(pos);
+        TrimBlanksInPlace(FItem.Name);  // also takes every blank and TAB off the ends
         FBracketSeen = true;
         FInAddress = true;
-        ConsumeThrough(FRest, pos);
+        ConsumeThrough(pos);
     }
 
     void OnCloseBracket(std::size_t pos) {
         FInAddress = false;
         FAtSeen = false;
-        FItem.Address += StripCharsAtEnds(BlankAndTab, TrimBlanks(Before(FRest, pos)));
-        ConsumeThrough(FRest, pos);
+        FItem.Address += StripCharsAtEnds(BlankAndTab, TrimBlanks(Before(pos)));
+        ConsumeThrough(pos);
     }
 
     void OnAt(std::size_t pos) {
@@ -149,32 +166,34 @@ private:
             if (FBracketSeen) throw EIdEmailParseError(FixedTexts::AtOutsideAddress);
             FInAddress = true;
         }
-        FItem.Address += FRest.substr(0, pos);
-        ConsumeThrough(FRest, pos);
+        FItem.Address += Rest().substr(0, pos);
+        ConsumeThrough(pos);
     }
 
     void OnFullStop(std::size_t pos) {
         if (FBracketSeen) {
-            FItem.Address += StripCharsAtEnds(BlankAndTab, TrimBlanks(Before(FRest, pos)));
+            FItem.Address += StripCharsAtEnds(BlankAndTab, TrimBlanks(Before(pos)));
             FItem.Address += '.';
-            FRest = TrimBlanksLeft(std::string_view(FRest).substr(pos));
+            ConsumeThrough(pos);
+            while (FFirst < FText.size() && IsBlank(FText[FFirst])) ++FFirst;
         } else {
-            FItem.Address += FRest.substr(0, pos);
-            ConsumeThrough(FRest, pos);
+            FItem.Address += Rest().substr(0, pos);
+            ConsumeThrough(pos);
         }
     }
 
     void OnBackslash(std::size_t pos) {
         if (FInQuote) {
             std::string& target = FInAddress ? FItem.Address : FItem.Name;
-            target += Before(FRest, pos);
-            if (pos < FRest.size()) target += FRest[pos];
+            target += Before(pos);
+            if (pos < Rest().size()) target += Rest()[pos];
         }
-        ConsumeThrough(FRest, pos + 1);
+        ConsumeThrough(pos + 1);
     }
 
     TIdEMailAddressItem& FItem;
-    std::string FRest;
+    std::string FText;
+    std::size_t FFirst = 0;
     int FCommentDepth = 0;
     bool FInQuote = false;
     bool FInAddress = false;
@@ -302,10 +321,12 @@ void TIdEMailAddressList::ParseAddressList(std::string_view text) {
                 break;
             case ';':
                 mailbox += rest.substr(0, pos - 1);
-                if (!TrimBlanks(mailbox).empty()) {
-                    AppendMailbox(TrimBlanksLeft(mailbox), true);
-                    mailbox.clear();
-                }
+                if (!TrimBlanks(mailbox).empty()) AppendMailbox(TrimBlanksLeft(mailbox), true);
+                // A mailbox of blanks only goes as well: every mailbox is
+                // trimmed before it is parsed, so it would add nothing to the
+                // next one, and kept it would be scanned again at every
+                // further semicolon.
+                mailbox.clear();
                 break;
             case ',':
                 mailbox += rest.substr(0, pos - 1);

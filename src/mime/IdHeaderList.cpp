@@ -158,7 +158,13 @@ TStringList TIdHeaderList::SplitFolded(std::string_view text) const {
         // A fold made right behind a fold the text already had leaves a piece
         // of blanks only; written as an empty line it would end the header
         // block, and it adds nothing to the value when read back.
-        if (!piece.empty()) pieces.AppendLine(std::move(piece));
+        if (!piece.empty()) {
+            // A value holding its own CR LF must not start a header line of
+            // its own ("Subject: x\r\nBcc: y"): what follows a break is kept
+            // as a continuation of the value.
+            if (!pieces.IsEmpty() && piece[0] != ' ' && piece[0] != '\t') piece.insert(0, 1, ' ');
+            pieces.AppendLine(std::move(piece));
+        }
         start = end + 2;
     }
     return pieces;

@@ -56,7 +56,7 @@ TEST(AddressItem, AtOutsideTheBracketsFailsAndKeepsWhatWasRead) {
         EXPECT_EQ(e.Message(), "@ Outside-Adresse");
     }
     EXPECT_EQ(item.Address, "x@y");
-    EXPECT_THROW(item.SetText("<x@y> z@w"), EIdMessageException);
+    EXPECT_THROW(item.SetText("<x@y> z@w"), EIdException);
 }
 
 struct FormatCase {
@@ -157,7 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"x@y; z@w", {{"", "x@y"}, {"", "z@w"}}},
                       ListCase{"\"a\\\"b, c\" <x@y>, d@e", {{"a\"b, c", "x@y"}, {"", "d@e"}}},
                       ListCase{"Ann Lee <a@x>,\r\n\tBob <b@x>", {{"Ann Lee", "a@x"}, {"Bob", "b@x"}}},
-                      ListCase{"a@x, b@x,", {{"", "a@x"}, {"", "b@x"}}}));
+                      ListCase{"a@x, b@x,", {{"", "a@x"}, {"", "b@x"}}},
+                      // Blank mailboxes between semicolons add nothing to the next one.
+                      ListCase{" ; \t;\x01 ;Ann <a@x>; ;\t", {{"Ann", "a@x"}}},
+                      ListCase{"; ;  x@y  ,;", {{"", "x@y"}}}));
 
 TEST(AddressList, AParseErrorKeepsTheItemsMadeSoFar) {
     TIdEMailAddressList list;

@@ -147,6 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "text/html",
                   {"Content-Type: text/html", "X: y"}},
         WriteCase{"appended when absent", {"A: 1"}, "B", "2", {"A: 1", "B: 2"}},
+        WriteCase{"a line break in the value cannot start a header of its own",
+                  {},
+                  "Subject",
+                  "hi\r\nBcc: spy@example.com",
+                  {"Subject: hi", " Bcc: spy@example.com"}},
         WriteCase{
             "old continuation lines go", {"Subject: old", " more", "X: y"}, "Subject", "new", {"Subject: new", "X: y"}},
         WriteCase{"only the first line of the name is touched", {"X: 1", "X: 2"}, "X", "3", {"X: 3", "X: 2"}},
@@ -260,7 +265,8 @@ TEST(WrapHeaderLine, EveryInsertedBreakTextCanBeTakenOutAgain) {
 TEST(HeaderList, SplitFoldedMakesOneEntryPerLine) {
     const TIdHeaderList list;
     EXPECT_EQ(LinesOf(list.SplitFolded("a\r\n\tb")), (Lines{"a", "\tb"}));
-    EXPECT_EQ(LinesOf(list.SplitFolded("a\r\nb")), (Lines{"a", "b"})) << "CR LF before a letter";
+    // A break before anything but a blank or TAB stays a continuation line.
+    EXPECT_EQ(LinesOf(list.SplitFolded("a\r\nb")), (Lines{"a", " b"})) << "CR LF before a letter";
     EXPECT_EQ(LinesOf(list.SplitFolded("a  \r\n b \r\n")), (Lines{"a", " b"}));
     EXPECT_TRUE(list.SplitFolded("").IsEmpty());
 }
