@@ -29,10 +29,13 @@ TListView::TListView(const std::vector<TListColumn>& columns, bool multiSelect, 
 }
 
 void TListView::HideSelectionWithoutFocus() {
-    // An unfocused list draws with the inactive colours.
+    // An unfocused list draws with the inactive colours, a disabled one
+    // (which cannot have the focus either) with the disabled colours.
     QPalette colours = palette();
-    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Inactive, QPalette::Base));
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Inactive, QPalette::Text));
+    for (auto group : {QPalette::Inactive, QPalette::Disabled}) {
+        colours.setColor(group, QPalette::Highlight, colours.color(group, QPalette::Base));
+        colours.setColor(group, QPalette::HighlightedText, colours.color(group, QPalette::Text));
+    }
     setPalette(colours);
 }
 

@@ -1,5 +1,6 @@
 #include "SpinEdit.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <algorithm>
 
@@ -29,9 +30,18 @@ void TSpinEdit::stepBy(int steps) {
 
 void TSpinEdit::focusOutEvent(QFocusEvent* event) {
     QAbstractSpinBox::focusOutEvent(event);
+    // Only the user moving on to another control leaves the field. A
+    // dialogue that starts disables the field (the focus goes elsewhere) and
+    // must still read the port as typed; another window or a popup taking
+    // the focus leaves the field where it was.
+    if (!IsLeftByTheUser(*event)) return;
     // A text that is no number reads as 0, which is in range: it stays.
     const int value = Value();
     if (InRange(value) != value) SetValue(value);
+}
+
+bool TSpinEdit::IsLeftByTheUser(const QFocusEvent& event) const {
+    return isEnabled() && event.reason() != Qt::ActiveWindowFocusReason && event.reason() != Qt::PopupFocusReason;
 }
 
 int TSpinEdit::InRange(int value) const { return std::clamp(value, FMinValue, FMaxValue); }

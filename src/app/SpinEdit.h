@@ -27,6 +27,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    bool IsLeftByTheUser(const QFocusEvent& event) const;
     int InRange(int value) const;
 
     int FMinValue = 0;

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QUrl>
 
 #include "ButtonPictures.h"
@@ -36,9 +37,12 @@ QString FromAnsi(std::string_view text) { return QString::fromStdU16String(AnsiT
 std::string ToAnsi(const QString& text) { return UnicodeToAnsi(text.toStdU16String()); }
 
 // A memo's text as the control holds it: lines separated by CR LF, no
-// break added after the last one.
+// break added after the last one. The raw text keeps a no-break space,
+// which the plain-text form would turn into a blank.
 std::string MemoText(const QPlainTextEdit* memo) {
-    const std::string text = ToAnsi(memo->toPlainText());
+    QString raw = memo->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    const std::string text = ToAnsi(raw);
     std::string result;
     result.reserve(text.size() + text.size() / 32);
     for (char c : text) {
@@ -353,23 +357,30 @@ void MakeGrey(QImage& image) {
         }
 }
 
+// The glyph and its grey copy side by side. A button without a picture has
+// an empty glyph, which is square too: it gets an empty double picture.
+QImage WithGreyCopy(QImage glyph) {
+    const int side = glyph.width();
+    if (side == 0) return {};
+    glyph = glyph.convertToFormat(QImage::Format_RGB32);
+    QImage both(2 * side, side, QImage::Format_RGB32);
+    {
+        QPainter painter(&both);
+        painter.drawImage(0, 0, glyph);
+        MakeGrey(glyph);
+        painter.drawImage(side, 0, glyph);
+    }
+    return both;
+}
+
 }  // namespace
 
 void MakeDisabledGlyphs(const std::vector<QObject*>& buttons) {
     for (QObject* element : buttons) {
         QImage glyph;
         if (!TakeGlyph(element, glyph)) return;
-        if (glyph.isNull() || glyph.width() != glyph.height()) return;
-        const int side = glyph.width();
-        glyph = glyph.convertToFormat(QImage::Format_RGB32);
-        QImage both(2 * side, side, QImage::Format_RGB32);
-        {
-            QPainter painter(&both);
-            painter.drawImage(0, 0, glyph);
-            MakeGrey(glyph);
-            painter.drawImage(side, 0, glyph);
-        }
-        GiveGlyph(element, std::move(both));
+        if (glyph.width() != glyph.height()) return;
+        GiveGlyph(element, WithGreyCopy(std::move(glyph)));
     }
 }
 

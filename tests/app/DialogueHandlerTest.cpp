@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 
 #include "AppTestSupport.h"
@@ -79,6 +80,34 @@ TEST_F(DialogueHandlerTest, RefusedPop3ConnectionEmptiesTheListsAndReenablesTheT
     EXPECT_TRUE(Log.isVisible());
 }
 
+// The flat buttons take no focus, so a port typed and used at once is read
+// as typed, even outside the range; the dialogue disabling the field on its
+// way in must not apply the range first.
+TEST_F(DialogueHandlerTest, PortTypedIntoTheFocusedFieldIsUsedAsTyped) {
+    Main.show();
+    QApplication::setActiveWindow(&Main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main));
+    Main.edServer->setText("127.0.0.1");
+    Main.edPOPServer->setText("127.0.0.1");
+    const struct {
+        QWidget* Page;
+        TSpinEdit* Field;
+        TSpeedButton* Button;
+    } tabs[] = {{Main.tsSend, Main.sedPort, Main.sbtSend}, {Main.tsGet, Main.sedPOPPort, Main.sbtGet}};
+    for (const auto& tab : tabs) {
+        Main.pcMain->setCurrentWidget(tab.Page);
+        tab.Field->setFocus();
+        ASSERT_TRUE(tab.Field->hasFocus());
+        tab.Field->SetText("70000");
+
+        tab.Button->click();
+
+        EXPECT_EQ(Main.IdTCPClient.Port, 70000);
+        EXPECT_EQ(tab.Field->text().toStdString(), "70000");
+        EXPECT_TRUE(tab.Button->isEnabled());
+    }
+}
+
 TEST_F(DialogueHandlerTest, SendingTabFieldsGoOutInTheProgramsCodePage) {
     QTemporaryDir folder;
     const QString attachment = folder.filePath(QStringLiteral("отчёт.txt"));
@@ -123,6 +152,33 @@ TEST_F(DialogueHandlerTest, SendingTabFieldsGoOutInTheProgramsCodePage) {
     EXPECT_FALSE(Main.edLogin->isEnabled());  // the box is unchecked
     EXPECT_FALSE(Main.IdTCPClient.Connected());
     EXPECT_NE(LogBytes().find("> RCPT TO:<to@example.org>\r\n< 251 will forward\r\n"), std::string::npos);
+}
+
+// The body goes out as the memo holds it: a no-break space stays one (0xA0
+// in the code page), and a line break typed with Shift+Enter is a line
+// break like any other.
+TEST_F(DialogueHandlerTest, BodyTextGoesOutAsTheMemoHoldsIt) {
+    ScriptedServer server({ScriptedServer::Send("220 ready\r\n"), ScriptedServer::Await(),
+                           ScriptedServer::Send("250 hello\r\n"), ScriptedServer::Await(),
+                           ScriptedServer::Send("250 sender ok\r\n"), ScriptedServer::Await(),
+                           ScriptedServer::Send("250 ok\r\n"), ScriptedServer::Await(),
+                           ScriptedServer::Send("354 go ahead\r\n250 queued\r\n")});
+    PointSendingTabAt(server.Port());
+    Main.cbAuthetication->setChecked(false);
+    Main.cbAutheticationClick();
+    Main.memText->setPlainText(QStringLiteral("10\u00A0000 \u0440\u0443\u0431.\u2028second\nthird"));
+
+    Main.sbtSend->click();
+
+    EXPECT_TRUE(Ui.Errors.empty()) << Ui.Errors[0].Text.toStdString();
+    const auto lines = server.ReceivedLines();
+    const auto body = std::find(lines.begin(), lines.end(),
+                                "10\xA0"
+                                "000 \xF0\xF3\xE1.");
+    ASSERT_NE(body, lines.end());
+    ASSERT_LT(body + 2, lines.end());
+    EXPECT_EQ(*(body + 1), "second");
+    EXPECT_EQ(*(body + 2), "third");
 }
 
 TEST_F(DialogueHandlerTest, EveryFetchedMessageBecomesARowKeepingItsRawBytes) {

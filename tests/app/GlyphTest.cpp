@@ -116,6 +116,15 @@ TEST_F(GlyphStopTest, AGlyphThatIsNotSquareStopsAtThatButton) {
     EXPECT_EQ(Last.Glyph().size(), QSize(16, 16));
 }
 
+TEST_F(GlyphStopTest, AButtonWithoutAPictureDoesNotStopTheRoutine) {
+    Middle.SetGlyph(QImage());
+    MakeDisabledGlyphs({&First, &Middle, &Last});
+    EXPECT_TRUE(Converted(First));
+    EXPECT_TRUE(Middle.Glyph().isNull());
+    EXPECT_EQ(Middle.NumGlyphs(), 2);
+    EXPECT_TRUE(Converted(Last));
+}
+
 TEST_F(GlyphStopTest, AnElementThatIsNoButtonStopsThere) {
     QLabel notAButton;
     MakeDisabledGlyphs({&First, &notAButton, &Last});

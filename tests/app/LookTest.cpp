@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include "AppTestSupport.h"
 #include "GlyphButtons.h"
@@ -142,6 +143,29 @@ INSTANTIATE_TEST_SUITE_P(Lists, ListLookTest,
                                                     {{QStringLiteral("Имя файла"), 114}},
                                                     QAbstractItemView::ExtendedSelection}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The selection shows only while the list has the focus: not while another
+// control has it, and not while the list is disabled by a running dialogue.
+TEST_F(MainLookTest, ASelectedRowShowsOnlyWhileTheListHasTheFocus) {
+    Main.show();
+    QApplication::setActiveWindow(&Main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main));
+    TListView* list = Main.lvAttachments;
+    list->AppendItem({"selected.txt"}, "/tmp/selected.txt");
+    list->AppendItem({"other.txt"}, "/tmp/other.txt");
+    list->ItemAt(0)->setSelected(true);
+    const auto rowColour = [list](int row) {
+        const QRect bounds = list->visualItemRect(list->ItemAt(row));
+        return list->viewport()->grab().toImage().pixel(bounds.right() - 2, bounds.center().y());
+    };
+
+    list->setFocus();
+    EXPECT_NE(rowColour(0), rowColour(1)) << "focused";
+    Main.edServer->setFocus();
+    EXPECT_EQ(rowColour(0), rowColour(1)) << "another control focused";
+    Main.SetSendControlsEnabled(false);
+    EXPECT_EQ(rowColour(0), rowColour(1)) << "disabled";
+}
 
 class LogLookTest : public WindowsTest {};
 

@@ -69,6 +69,21 @@ TEST(PortFieldKeys, TypedTextIsReadAtOnceAndArrowKeysStepWithinRange) {
     EXPECT_EQ(field.Value(), 65534);
 }
 
+TEST(PortFieldFocus, OnlyMovingToAnotherControlAppliesTheRange) {
+    const std::pair<Qt::FocusReason, const char*> cases[] = {{Qt::TabFocusReason, "65535"},
+                                                             {Qt::MouseFocusReason, "65535"},
+                                                             {Qt::ActiveWindowFocusReason, "70000"},
+                                                             {Qt::PopupFocusReason, "70000"}};
+    for (const auto& [reason, expected] : cases) {
+        TSpinEdit field;
+        field.SetRange(0, 65535);
+        field.SetText("70000");
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(&field, &out);
+        EXPECT_EQ(field.text().toStdString(), expected) << "focus reason " << reason;
+    }
+}
+
 TEST(PortFieldRange, SetValueKeepsTheValueInRange) {
     TSpinEdit field;
     field.SetRange(0, 65535);
