@@ -53,6 +53,13 @@ std::string TrimBlanksRight(std::string_view text) {
     return std::string(text.substr(0, n));
 }
 
+void TrimBlanksInPlace(std::string& text) {
+    while (!text.empty() && IsBlank(text.back())) text.pop_back();
+    std::size_t lead = 0;
+    while (lead < text.size() && IsBlank(text[lead])) ++lead;
+    if (lead > 0) text.erase(0, lead);
+}
+
 std::string AsciiUpperCase(std::string_view text) {
     std::string result(text);
     for (char& c : result)

@@ -8,6 +8,8 @@
 std::string TrimBlanks(std::string_view text);
 std::string TrimBlanksLeft(std::string_view text);
 std::string TrimBlanksRight(std::string_view text);
+// TrimBlanks without a new string: for texts trimmed again and again as they grow.
+void TrimBlanksInPlace(std::string& text);
 
 // Upper case of the ASCII letters a..z only; every other byte stays.
 std::string AsciiUpperCase(std::string_view text);

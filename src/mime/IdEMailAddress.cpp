@@ -12,15 +12,6 @@ constexpr std::string_view BlankAndTab = " \t";
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// TrimBlanks without a new copy: a display name trimmed at every "<" of a
-// long hostile text would otherwise be copied again each time.
-void TrimBlanksInPlace(std::string& text) {
-    while (!text.empty() && IsBlank(text.back())) text.pop_back();
-    std::size_t lead = 0;
-    while (lead < text.size() && IsBlank(text[lead])) ++lead;
-    if (lead > 0) text.erase(0, lead);
-}
-
 std::string QuoteWithEscapes(std::string_view text) {
     std::string quoted = "\"";
     for (char c : text) {

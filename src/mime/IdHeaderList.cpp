@@ -9,17 +9,6 @@ constexpr TByteSet FoldBreakChars{"\t ,"};
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// Trims both ends without copying the text again and again while a long
-// folded value grows.
-void TrimBlanksInPlace(std::string& text) {
-    while (!text.empty() && IsBlank(text.back())) text.pop_back();
-    std::size_t lead = 0;
-    while (lead < text.size() && IsBlank(text[lead])) ++lead;
-    if (lead > 0) text.erase(0, lead);
-}
-
 // The scan state of WrapHeaderLine. Positions count from 1 like the
 // columns, so that "the break position is after the line start" reads as
 // written and 0 can mean "no break point yet".

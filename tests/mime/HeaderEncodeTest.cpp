@@ -6,27 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "HexText.h"
 #include "IdCoderHeader.h"
 
 namespace {
 
 using namespace std::string_literals;
-
-std::string Hex(const std::string& bytes) {
-    static constexpr char Digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (b >= 0x20 && b < 0x7F) {
-            out += static_cast<char>(b);
-        } else {
-            out += "<";
-            out += Digits[b >> 4];
-            out += Digits[b & 15];
-            out += ">";
-        }
-    }
-    return out;
-}
 
 std::vector<std::string> SplitAt(const std::string& text, const std::string& separator) {
     std::vector<std::string> parts;
