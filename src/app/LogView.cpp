@@ -35,7 +35,11 @@ void TLogView::Refresh() {
 std::size_t TLogView::LineCount() const { return std::min(FShownLineCount, FText.LineCount()); }
 
 QString TLogView::LineText(std::size_t index) const {
-    return QString::fromStdU16String(AnsiToUnicode(FText.LineAt(index)));
+    QString text = QString::fromStdU16String(AnsiToUnicode(FText.LineAt(index)));
+    // Keep the "> " / "< " mark with what follows, so a long base64 line
+    // wraps after its own characters instead of leaving the mark alone.
+    if (text.size() > 2 && (text[0] == u'>' || text[0] == u'<') && text[1] == u' ') text[1] = QChar(0x00A0);
+    return text;
 }
 
 int TLogView::TextWidth() const { return std::max(1, viewport()->width() - 2 * TextMargin); }
