@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "FileUtils.h"
 #include "IdTCPClient.h"
 #include "MailDialogues.h"
@@ -288,8 +289,7 @@ BENCHMARK(BM_SendWith50MBAttachment_CountingLog)->Unit(benchmark::kMillisecond)-
 // system. Changes the allocator for the rest of the run, so it comes last
 // among the sending cases.
 void BM_SendWith50MBAttachment_TextLogReusedHeap(benchmark::State& state) {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    KeepFreedMemory();
     SendMessageWith50MBAttachment<TextLog>(state);
 }
 BENCHMARK(BM_SendWith50MBAttachment_TextLogReusedHeap)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -11,29 +11,14 @@
 #include <thread>
 
 #include "Base64Lines.h"
+#include "BenchSupport.h"
 #include "IdTCPClient.h"
 
 namespace {
 
-// Fresh pages cost more than the encoding itself on virtual machines
-// (a page fault per 4 KiB). The steady-state figure keeps freed big blocks in
-// the heap, as a program that sends again and again would reuse them; the
-// cold figure shows the first-send cost with new pages every time.
-void KeepFreedMemory() {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-}
-
-void ReportMBps(benchmark::State& state, double bytesPerIteration) {
-    state.counters["MB/s"] = benchmark::Counter(bytesPerIteration * static_cast<double>(state.iterations()) / 1e6,
-                                                benchmark::Counter::kIsRate);
-}
-
-std::string AttachmentBytes() {
-    std::string input(50u << 20, '\0');
-    for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>(i * 2654435761u >> 13);
-    return input;
-}
+// The steady-state figure keeps freed big blocks in the heap; the cold figure
+// shows the first-send cost with new pages every time.
+std::string AttachmentBytes() { return MixedBytes(50u << 20); }
 
 void BM_Base64EncodeLinesColdPages(benchmark::State& state) {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "Classes.h"
 #include "IdCoderMIME.h"
 #include "IdCoderQuotedPrintable.h"
@@ -19,21 +20,7 @@ namespace {
 
 constexpr std::size_t PayloadBytes = 4u << 20;
 
-void KeepFreedMemory() {
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-}
-
-void ReportMBps(benchmark::State& state, double bytesPerIteration) {
-    state.counters["MB/s"] = benchmark::Counter(bytesPerIteration * static_cast<double>(state.iterations()) / 1e6,
-                                                benchmark::Counter::kIsRate);
-}
-
-std::string Payload() {
-    std::string bytes(PayloadBytes, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 13);
-    return bytes;
-}
+std::string Payload() { return MixedBytes(PayloadBytes); }
 
 // German-looking mail text: mostly letters, some 8-bit letters, "=" and
 // blanks at line ends now and then.
