@@ -22,17 +22,18 @@
 #include "BenchSupport.h"
 #include "FileUtils.h"
 #include "IdTCPClient.h"
+#include "LogText.h"
 #include "MailDialogues.h"
 #include "ProtocolLog.h"
 
 namespace {
 
-// The work log as the window keeps it: every line appended to one text.
+// The work log as the window keeps it (the same TLogText).
 class TextLog : public TProtocolLog {
 public:
-    void AddLogLine(std::string_view line) override { Text.append(line).append("\r\n"); }
-    std::size_t Bytes() const { return Text.size(); }
-    std::string Text;
+    void AddLogLine(std::string_view line) override { Text.AppendLine(line); }
+    std::size_t Bytes() const { return Text.ByteCount(); }
+    TLogText Text;
 };
 
 // Counts the lines and keeps nothing: shows what the dialogue costs without

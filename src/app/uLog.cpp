@@ -114,7 +114,7 @@ void TfmLog::btSaveClick() {
 
 void TfmLog::SaveLogTo(const QString& path) const {
     TFileStream file(QFile::encodeName(path).toStdString(), fmCreate);
-    file.WriteBytes(FText.Bytes());
+    FText.WriteTo(file);
     file.Flush();
 }
 
