@@ -168,6 +168,13 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
     return count;
 }
 
+std::size_t TStream::SeekPosition(std::int64_t offset, TSeekOrigin origin, std::size_t position, std::size_t size) {
+    std::int64_t base = 0;
+    if (origin == TSeekOrigin::soCurrent) base = static_cast<std::int64_t>(position);
+    if (origin == TSeekOrigin::soEnd) base = static_cast<std::int64_t>(size);
+    return static_cast<std::size_t>(std::max<std::int64_t>(0, base + offset));
+}
+
 // ---- TMemoryStream ----
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
@@ -191,11 +198,8 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
 }
 
 std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    std::int64_t base = 0;
-    if (origin == TSeekOrigin::soCurrent) base = static_cast<std::int64_t>(FPosition);
-    if (origin == TSeekOrigin::soEnd) base = static_cast<std::int64_t>(FData.size());
-    // Past the end is allowed, as with a file; a write there fills with zeros.
-    FPosition = static_cast<std::size_t>(std::max<std::int64_t>(0, base + offset));
+    // A write past the end fills the gap with zeros.
+    FPosition = SeekPosition(offset, origin, FPosition, FData.size());
     return static_cast<std::int64_t>(FPosition);
 }
 

@@ -91,6 +91,12 @@ public:
     // Copies count bytes from the source's position; count 0 copies the
     // whole source from its start. Returns the bytes copied.
     std::int64_t CopyFrom(TStream& source, std::int64_t count);
+
+protected:
+    // The new position of a stream held in memory: past the end is allowed,
+    // as with a file; before the start stops at 0.
+    static std::size_t SeekPosition(std::int64_t offset, TSeekOrigin origin, std::size_t position,
+                                    std::size_t size);
 };
 
 // A stream held in memory.

@@ -20,10 +20,7 @@ public:
     }
     std::size_t Write(const void*, std::size_t) override { return 0; }
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-        std::int64_t base = 0;
-        if (origin == TSeekOrigin::soCurrent) base = static_cast<std::int64_t>(FPosition);
-        if (origin == TSeekOrigin::soEnd) base = static_cast<std::int64_t>(FBytes.size());
-        FPosition = static_cast<std::size_t>(std::max<std::int64_t>(0, base + offset));
+        FPosition = SeekPosition(offset, origin, FPosition, FBytes.size());
         return static_cast<std::int64_t>(FPosition);
     }
     std::int64_t Size() override { return static_cast<std::int64_t>(FBytes.size()); }
