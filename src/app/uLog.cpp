@@ -7,6 +7,7 @@
 #include "ButtonPictures.h"
 #include "Classes.h"
 #include "ErrorBox.h"
+#include "FileUtils.h"
 #include "LogView.h"
 #include "WindowLook.h"
 
@@ -113,9 +114,9 @@ void TfmLog::btSaveClick() {
 }
 
 void TfmLog::SaveLogTo(const QString& path) const {
-    TFileStream file(QFile::encodeName(path).toStdString(), fmCreate);
-    FText.WriteTo(file);
-    file.Flush();
+    // Written beside the old file and renamed over it: a save that fails
+    // half-way (a full disk) must not cost the log saved before.
+    WriteFileReplacing(QFile::encodeName(path).toStdString(), [this](TStream& file) { FText.WriteTo(file); });
 }
 
 QString WithDefaultExtension(const QString& path, const QString& extension) {

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
+#include "Classes.h"
 #include "Exceptions.h"
 #include "FixedTexts.h"
 
@@ -18,6 +20,68 @@ bool IsSameFile(int a, int b) {
     struct stat second {};
     return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
+}
+
+// The file a save replaces: the target of a link, else the path itself.
+std::string FileToReplace(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char resolved[PATH_MAX];
+    // A dangling link names a file still to be made: write beside the link.
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+mode_t ModeForNewFile() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The mode the replacing file gets: the old file's, or what creating the
+// file anew would give.
+mode_t ModeOfReplacedFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
+    return ModeForNewFile();
+}
+
+[[noreturn]] void RaiseCreateError(const std::string& path, int error) {
+    throw EFCreateError(FormatFixed(FixedTexts::FileCreateError, {path, SystemErrorText(error)}));
+}
+
+// A new empty file in the folder of `path`, with the given mode.
+std::string NewFileBeside(const std::string& path, mode_t mode) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string pattern = folder + "." + name + ".rvqXXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) RaiseCreateError(path, errno);
+    const bool modeSet = ::fchmod(fd, mode) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!modeSet) {
+        ::unlink(pattern.c_str());
+        RaiseCreateError(path, error);
+    }
+    return pattern;
+}
+
+// Puts the file's bytes on the disk before the rename makes them the file.
+void SyncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const bool closed = fd < 0 || ::close(fd) == 0;
+    if (!synced || !closed) throw EWriteError(FixedTexts::StreamWriteError);
+}
+
+void WriteAndSync(const std::string& path, const std::function<void(TStream&)>& write) {
+    {
+        TFileStream file(path, fmOpenWrite);
+        write(file);
+        file.Flush();
+    }
+    SyncFile(path);
 }
 
 }  // namespace
@@ -74,4 +138,16 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
     if (::close(out) != 0) ok = false;
     if (!ok) ::unlink(destination.c_str());
     return ok;
+}
+
+void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write) {
+    const std::string target = FileToReplace(path);
+    const std::string fresh = NewFileBeside(target, ModeOfReplacedFile(target));
+    try {
+        WriteAndSync(fresh, write);
+        if (::rename(fresh.c_str(), target.c_str()) != 0) RaiseCreateError(path, errno);
+    } catch (...) {
+        ::unlink(fresh.c_str());
+        throw;
+    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
+
+class TStream;
 
 // The system's temporary folder: TMPDIR when set, else /tmp.
 std::string TempFolder();
@@ -11,3 +14,10 @@ std::string NewTempFileName();
 // any failure (a partly written destination is removed); a destination that
 // is the source itself fails and leaves the file as it was.
 bool CopyFileReplacing(const std::string& source, const std::string& destination);
+// Writes a file through `write` into a new file beside it, and only once
+// every byte is on disk renames that over `path`: a save that fails at any
+// point (a full disk included) leaves an existing file as it was. A file
+// that is replaced keeps its permissions; a link is followed, so the file it
+// names is replaced and the link stays. Raises what `write` raises, or
+// EFCreateError / EWriteError.
+void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write);

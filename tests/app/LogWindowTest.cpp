@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "FileSizeLimit.h"
 #include "IdRFCReply.h"
 #include "LogView.h"
 
@@ -120,6 +121,19 @@ TEST_F(LogWindowTest, UnwritablePlaceShowsTheErrorAndKeepsTheLog) {
     SaveAs(PathOf("log.txt"));
     EXPECT_EQ(FileBytes(PathOf("log.txt")), "kept\r\n");
     EXPECT_EQ(Ui.Errors.size(), 1u);
+}
+
+TEST_F(LogWindowTest, SavingOverAnOldLogOnAFullDiskKeepsTheOldFile) {
+    Main.AddLogLine("the first log");
+    SaveAs(PathOf("log.txt"));
+    for (int i = 0; i < 20000; ++i) Main.AddLogLine("> " + std::string(76, 'Q'));
+    {
+        const TFileSizeLimit fullDisk(64 * 1024);
+        SaveAs(PathOf("log.txt"));
+    }
+    ASSERT_EQ(Ui.Errors.size(), 1u);
+    EXPECT_EQ(FileBytes(PathOf("log.txt")), "the first log\r\n");
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(LogWindowTest, HidingAndShowingKeepsEveryLine) {

@@ -6,6 +6,7 @@
 
 #include "Classes.h"
 #include "Exceptions.h"
+#include "FileSizeLimit.h"
 #include "FileUtils.h"
 
 namespace {
@@ -16,7 +17,7 @@ class TempDir : public ::testing::Test {
 protected:
     void SetUp() override {
         FDir = fs::temp_directory_path() / ("rq-stream-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(FDir);
     }
     void TearDown() override { fs::remove_all(FDir); }
@@ -93,7 +94,9 @@ TEST_F(TempDir, OpeningAMissingFileNamesItInTheError) {
         TFileStream f(path, fmOpenRead);
         FAIL();
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Datei " + path + " kann nicht ge\xF6" "ffnet werden. No such file or directory");
+        EXPECT_EQ(e.Message(), "Datei " + path +
+                                   " kann nicht ge\xF6"
+                                   "ffnet werden. No such file or directory");
     }
     EXPECT_THROW(TFileStream(PathOf("no/such/dir"), fmCreate), EFCreateError);
 }
@@ -142,6 +145,67 @@ TEST_F(TempDir, StringListWritesItsLinesToAFile) {
     list.Add("\xE4");
     list.WriteToFile(PathOf("log.txt"));
     EXPECT_EQ(Slurp(PathOf("log.txt")), "one\r\n\xE4\r\n");
+}
+
+// ---- saving over an existing file ----
+
+std::size_t EntriesIn(const fs::path& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST_F(TempDir, ReplacingWritesTheNewBytesKeepsTheModeAndFollowsALink) {
+    std::ofstream(PathOf("log.txt"), std::ios::binary) << "an older and longer content";
+    fs::permissions(PathOf("log.txt"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(PathOf("log.txt"), PathOf("link"));
+
+    WriteFileReplacing(PathOf("link"), [](TStream& file) { file.WriteBytes("new"); });
+
+    EXPECT_EQ(Slurp(PathOf("log.txt")), "new");
+    EXPECT_TRUE(fs::is_symlink(PathOf("link")));
+    EXPECT_EQ(fs::status(PathOf("log.txt")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(EntriesIn(FDir), 2u);
+
+    WriteFileReplacing(PathOf("fresh.txt"), [](TStream& file) { file.WriteBytes(""); });
+    EXPECT_EQ(Slurp(PathOf("fresh.txt")), "");
+}
+
+TEST_F(TempDir, AFailedSaveLeavesTheOldFileAndNoStrayFile) {
+    const std::string old = "the log saved before";
+    const std::string big(1 << 20, 'x');
+    struct Case {
+        const char* Name;
+        std::function<void(TStream&)> Write;
+    };
+    const Case cases[] = {
+        {"full disk",
+         [&](TStream& file) {
+             const TFileSizeLimit limit(64 * 1024);
+             file.WriteBytes(big);
+             static_cast<TFileStream&>(file).Flush();
+         }},
+        {"failure while writing",
+         [&](TStream& file) {
+             file.WriteBytes(big);
+             throw EWriteError("failed");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ofstream(PathOf("log.txt"), std::ios::binary) << old;
+        EXPECT_THROW(WriteFileReplacing(PathOf("log.txt"), c.Write), EWriteError);
+        EXPECT_EQ(Slurp(PathOf("log.txt")), old);
+        EXPECT_EQ(EntriesIn(FDir), 1u);
+    }
+}
+
+TEST_F(TempDir, ReplacingInAMissingFolderRaisesTheCreateError) {
+    try {
+        WriteFileReplacing(PathOf("no/dir/log.txt"), [](TStream&) {});
+        FAIL();
+    } catch (const EFCreateError& e) {
+        EXPECT_NE(e.Message().find("no/dir/log.txt"), std::string::npos) << e.Message();
+    }
 }
 
 }  // namespace
