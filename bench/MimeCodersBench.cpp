@@ -108,6 +108,24 @@ void BM_QuotedPrintableDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_QuotedPrintableDecode)->Unit(benchmark::kMillisecond);
 
+// Russian text in the program's code page: every letter is an escape, so
+// an "=" stands at every third byte. MB/s counts the encoded bytes read.
+void BM_QuotedPrintableDecode8Bit(benchmark::State& state) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < PayloadBytes; ++i) {
+        text += "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0 \xF1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5 ";
+        if (i % 3 == 2) text += "\r\n";
+    }
+    const std::string encoded = TIdEncoder::EncodeOnce<TIdEncoderQuotedPrintable>(text) + "\r\n";
+    const auto lines = SplitAtCRLF(encoded, true);
+    TIdDecoderQuotedPrintable decoder;
+    RunDecoder(state, decoder, lines);
+    // The same run counted in the bytes it gives back.
+    state.counters["decoded MB/s"] = benchmark::Counter(
+        static_cast<double>(text.size()) * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_QuotedPrintableDecode8Bit)->Unit(benchmark::kMillisecond);
+
 template <class TEncoder, class TDecoder>
 void BM_LineDecode(benchmark::State& state) {
     const std::string payload = Payload();

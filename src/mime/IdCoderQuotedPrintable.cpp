@@ -13,18 +13,25 @@ constexpr std::size_t LocalOutputSize = 4096;
 constexpr bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 constexpr bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
-// The value of a hexadecimal digit of either case, or -1.
-constexpr int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+// Each byte's value as a hexadecimal digit of either case, or NotHex: one
+// table look-up per digit, since 8-bit text has an escape every third byte.
+constexpr unsigned char NotHex = 0xFF;
+constexpr std::array<unsigned char, 256> MakeHexValues() {
+    std::array<unsigned char, 256> values{};
+    for (int b = 0; b < 256; ++b) {
+        values[b] = NotHex;
+        if (b >= '0' && b <= '9') values[b] = static_cast<unsigned char>(b - '0');
+        if (b >= 'A' && b <= 'F') values[b] = static_cast<unsigned char>(b - 'A' + 10);
+        if (b >= 'a' && b <= 'f') values[b] = static_cast<unsigned char>(b - 'a' + 10);
+    }
+    return values;
 }
+constexpr std::array<unsigned char, 256> HexValues = MakeHexValues();
 
-// Up to two CR or LF characters from position i on, in any order.
-std::size_t SkipLineBreakChars(const char* text, std::size_t length, std::size_t i) {
-    for (int k = 0; k < 2 && i < length && IsBreak(text[i]); ++k) ++i;
-    return i;
+// Up to two CR or LF characters from p on, in any order.
+const unsigned char* SkipLineBreakChars(const unsigned char* p, const unsigned char* end) {
+    for (int k = 0; k < 2 && p < end && IsBreak(static_cast<char>(*p)); ++k) ++p;
+    return p;
 }
 
 // Where the text ends once trailing blanks, TABs, CRs and LFs are taken off.
@@ -52,34 +59,29 @@ std::string_view TrimTrailingBlanksKeepBreaks(std::string_view text, char* space
 // Output never outgrows the text read so far, so text may lie in output
 // itself, at the same address.
 std::size_t DecodeEscapes(std::string_view text, char* output) {
-    const char* s = text.data();
-    const std::size_t n = text.size();
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = s + text.size();
     char* out = output;
-    std::size_t i = 0;
-    while (i < n) {
-        const void* found = std::memchr(s + i, '=', n - i);
-        const std::size_t plain =
-            found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - s) - i : n - i;
-        std::memmove(out, s + i, plain);
-        out += plain;
-        i += plain + 1;
-        if (found == nullptr || i >= n) break;
-
-        int digits = 0;
-        unsigned value = 0;
-        for (; digits < 2 && i < n && HexValue(s[i]) >= 0; ++digits, ++i)
-            value = value * 16 + static_cast<unsigned>(HexValue(s[i]));
-        if (digits == 0) {
-            // A soft line break, or an "=" before any other character, which
-            // is dropped while that character stays.
-            i = SkipLineBreakChars(s, n, i);
+    while (s < end) {
+        const unsigned char c = *s++;
+        if (c != '=') {
+            *out++ = static_cast<char>(c);
             continue;
         }
-        if (value == ' ' && i < n && IsBreak(s[i])) {
-            *out++ = ' ';
-            *out++ = '\r';
-            *out++ = '\n';
-            i = SkipLineBreakChars(s, n, i);
+        if (s == end) break;  // an "=" at the very end is dropped
+        unsigned value = HexValues[*s];
+        if (value == NotHex) {
+            // A soft line break, or an "=" before any other character, which
+            // is dropped while that character stays.
+            s = SkipLineBreakChars(s, end);
+            continue;
+        }
+        ++s;
+        if (s < end && HexValues[*s] != NotHex) value = value * 16 + HexValues[*s++];
+        if (value == ' ' && s < end && IsBreak(static_cast<char>(*s))) {
+            std::memcpy(out, " \r\n", 3);
+            out += 3;
+            s = SkipLineBreakChars(s, end);
         } else {
             *out++ = static_cast<char>(value);
         }
