@@ -1,10 +1,13 @@
 #include "LogView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <algorithm>
+#include <climits>
 
 #include "Cp1251.h"
 #include "LogText.h"
@@ -12,6 +15,26 @@
 namespace {
 
 constexpr int TextMargin = 2;
+// Lines whose row starts are kept; more are dropped all at once.
+constexpr std::size_t KeptRowStarts = 64;
+
+// Control characters (a TAB among them) show as blanks, one byte one character.
+QString DisplayText(std::string_view bytes) {
+    QString text = QString::fromStdU16String(AnsiToUnicode(bytes));
+    for (QChar& c : text)
+        if (c.unicode() < 0x20) c = u' ';
+    return text;
+}
+
+TLogRows::TAdvances AdvancesOf(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    TLogRows::TAdvances advances{};
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        advances[b] = static_cast<float>(metrics.horizontalAdvance(DisplayText(std::string_view(&byte, 1))));
+    }
+    return advances;
+}
 
 }  // namespace
 
@@ -20,93 +43,205 @@ TLogView::TLogView(const TLogText& text, QWidget* parent) : QAbstractScrollArea(
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
+    // Rows are measured by the width of each character alone: no kerning
+    // between them when they are drawn.
+    QFont unkerned = font();
+    unkerned.setKerning(false);
+    setFont(unkerned);
+    Relayout();
 }
 
 void TLogView::Refresh() {
     const std::size_t count = FText.LineCount();
-    const bool changed = count != FShownLineCount;
-    FShownLineCount = count;
+    const std::size_t known = FRowEnds.size();
+    if (count < known) {
+        // The log was cleared.
+        FRowEnds.clear();
+        FRowStarts.clear();
+        ClearSelection();
+    }
+    CountRowsFrom(FRowEnds.size());
     UpdateScrollRange();
-    if (changed) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    if (count != known) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     viewport()->update();
 }
 
-std::size_t TLogView::LineCount() const { return std::min(FShownLineCount, FText.LineCount()); }
+std::size_t TLogView::LineCount() const { return std::min(FRowEnds.size(), FText.LineCount()); }
 
-QString TLogView::LineText(std::size_t index) const {
-    QString text = QString::fromStdU16String(AnsiToUnicode(FText.LineAt(index)));
-    // Keep the "> " / "< " mark with what follows, so a long base64 line
-    // wraps after its own characters instead of leaving the mark alone.
-    if (text.size() > 2 && (text[0] == u'>' || text[0] == u'<') && text[1] == u' ') text[1] = QChar(0x00A0);
-    return text;
-}
+std::string_view TLogView::Line(std::size_t index) const { return FText.LineAt(index); }
 
 int TLogView::TextWidth() const { return std::max(1, viewport()->width() - 2 * TextMargin); }
 
-int TLogView::LayOut(QTextLayout& layout) const {
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setFont(font());
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(TextWidth());
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-    }
-    layout.endLayout();
-    return std::max(fontMetrics().height(), static_cast<int>(height + 0.5));
+int TLogView::RowHeight() const { return std::max(1, fontMetrics().height()); }
+
+int TLogView::VisibleRows() const { return std::max(1, (viewport()->height() - 2 * TextMargin) / RowHeight()); }
+
+void TLogView::Relayout() {
+    FLaidOutWidth = TextWidth();
+    FRows = TLogRows(AdvancesOf(font()), static_cast<float>(FLaidOutWidth));
+    FRowEnds.clear();
+    FRowStarts.clear();
+    CountRowsFrom(0);
 }
 
-int TLogView::LineHeight(std::size_t index) const {
-    QTextLayout layout(LineText(index));
-    return LayOut(layout);
-}
-
-int TLogView::LastTopLine() const {
-    const int room = viewport()->height() - 2 * TextMargin;
-    std::size_t top = LineCount();
-    int used = 0;
-    while (top > 0) {
-        const int height = LineHeight(top - 1);
-        if (used > 0 && used + height > room) break;
-        used += height;
-        --top;
+void TLogView::CountRowsFrom(std::size_t firstLine) {
+    const std::size_t count = FText.LineCount();
+    FRowEnds.reserve(count);
+    std::uint64_t rows = RowCount();
+    for (std::size_t line = firstLine; line < count; ++line) {
+        rows += FRows.CountRows(Line(line));
+        FRowEnds.push_back(rows);
     }
-    return static_cast<int>(top);
 }
 
 void TLogView::UpdateScrollRange() {
     QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, LastTopLine());
-    bar->setPageStep(std::max(1, (viewport()->height() - 2 * TextMargin) / std::max(1, fontMetrics().height())));
+    const std::uint64_t visible = static_cast<std::uint64_t>(VisibleRows());
+    const std::uint64_t last = RowCount() > visible ? RowCount() - visible : 0;
+    bar->setRange(0, static_cast<int>(std::min<std::uint64_t>(last, INT_MAX)));
+    bar->setPageStep(VisibleRows());
+}
+
+TLogView::TRowPlace TLogView::PlaceOfRow(std::uint64_t row) const {
+    const auto end = std::upper_bound(FRowEnds.begin(), FRowEnds.end(), row);
+    const auto line = static_cast<std::size_t>(end - FRowEnds.begin());
+    const std::uint64_t before = line == 0 ? 0 : FRowEnds[line - 1];
+    return {line, static_cast<std::size_t>(row - before)};
+}
+
+std::size_t TLogView::RowsOf(std::size_t line) const {
+    return static_cast<std::size_t>(FRowEnds[line] - (line == 0 ? 0 : FRowEnds[line - 1]));
+}
+
+const std::vector<std::uint32_t>& TLogView::RowStartsOf(std::size_t line) const {
+    const auto found = FRowStarts.find(line);
+    if (found != FRowStarts.end()) return found->second;
+    if (FRowStarts.size() >= KeptRowStarts) FRowStarts.clear();
+    return FRowStarts.emplace(line, FRows.RowStarts(Line(line))).first->second;
+}
+
+TLogView::TRowSpan TLogView::SpanOf(std::size_t line, std::size_t row) const {
+    const std::size_t length = Line(line).size();
+    if (RowsOf(line) == 1) return {0, length};
+    const std::vector<std::uint32_t>& starts = RowStartsOf(line);
+    return {starts[row], row + 1 < starts.size() ? starts[row + 1] : length};
+}
+
+TLogView::TRowSpan TLogView::SelectedPart(std::size_t line) const {
+    const TLogPosition start = SelectionStart();
+    const TLogPosition end = SelectionEnd();
+    if (!HasSelection() || line < start.Line || line > end.Line) return {0, 0};
+    return {line == start.Line ? start.Offset : 0, line == end.Line ? end.Offset : Line(line).size()};
 }
 
 void TLogView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::Text));
-    const std::size_t count = LineCount();
+    painter.setFont(font());
     const int bottom = viewport()->height();
-    std::size_t index = static_cast<std::size_t>(verticalScrollBar()->value());
-    FPaintedFirst = index;
+    TRowPlace place = PlaceOfRow(static_cast<std::uint64_t>(verticalScrollBar()->value()));
+    FPaintedFirst = FPaintedEnd = place.Line;
     int y = TextMargin;
-    for (; index < count && y < bottom; ++index) {
-        QTextLayout layout(LineText(index));
-        const int height = LayOut(layout);
-        layout.draw(&painter, QPointF(TextMargin, y));
-        y += height;
+    for (; place.Line < LineCount() && y < bottom; ++place.Line, place.Row = 0) {
+        const std::size_t rows = RowsOf(place.Line);
+        for (; place.Row < rows && y < bottom; ++place.Row, y += RowHeight())
+            PaintRow(painter, place.Line, SpanOf(place.Line, place.Row), y);
+        FPaintedEnd = place.Line + 1;
     }
-    FPaintedEnd = std::max(index, FPaintedFirst);
 }
+
+void TLogView::PaintRow(QPainter& painter, std::size_t line, TRowSpan span, int y) const {
+    const std::string_view text = Line(line);
+    const TRowSpan selected = SelectedPart(line);
+    const std::size_t from = std::clamp(selected.From, span.From, span.To);
+    const std::size_t to = std::clamp(selected.To, span.From, span.To);
+    qreal x = TextMargin;
+    const auto piece = [&](std::size_t a, std::size_t b, bool isSelected) {
+        PaintPiece(painter, text.substr(a, b - a), x, y, isSelected);
+        x += FRows.WidthOf(text, a, b);
+    };
+    piece(span.From, from, false);
+    piece(from, to, true);
+    piece(to, span.To, false);
+    // A selected line break shows as a blank's width after the line's text.
+    const bool breakSelected = HasSelection() && line >= SelectionStart().Line && line < SelectionEnd().Line;
+    if (breakSelected && span.To == text.size())
+        painter.fillRect(QRectF(x, y, FRows.Advances()[' '], RowHeight()), palette().color(QPalette::Highlight));
+}
+
+void TLogView::PaintPiece(QPainter& painter, std::string_view bytes, qreal x, int y, bool selected) const {
+    if (bytes.empty()) return;
+    if (selected)
+        painter.fillRect(QRectF(x, y, FRows.WidthOf(bytes, 0, bytes.size()), RowHeight()),
+                         palette().color(QPalette::Highlight));
+    painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter.drawText(QPointF(x, y + fontMetrics().ascent()), DisplayText(bytes));
+}
+
+TLogPosition TLogView::PositionAt(const QPoint& point) const {
+    const std::size_t count = LineCount();
+    if (count == 0) return {};
+    const int dy = point.y() - TextMargin;
+    const std::int64_t row = static_cast<std::int64_t>(verticalScrollBar()->value()) + (dy < 0 ? -1 : dy / RowHeight());
+    if (row < 0) return {};
+    if (static_cast<std::uint64_t>(row) >= RowCount()) return {count - 1, Line(count - 1).size()};
+    const TRowPlace place = PlaceOfRow(static_cast<std::uint64_t>(row));
+    const TRowSpan span = SpanOf(place.Line, place.Row);
+    const auto x = static_cast<float>(point.x() - TextMargin);
+    return {place.Line, FRows.OffsetAt(Line(place.Line), span.From, span.To, x)};
+}
+
+QString TLogView::SelectedText() const {
+    QString text;
+    if (!HasSelection()) return text;
+    for (std::size_t line = SelectionStart().Line; line <= SelectionEnd().Line; ++line) {
+        if (line > SelectionStart().Line) text += u'\n';
+        const TRowSpan part = SelectedPart(line);
+        text += QString::fromStdU16String(AnsiToUnicode(Line(line).substr(part.From, part.To - part.From)));
+    }
+    return text;
+}
+
+void TLogView::SelectAll() {
+    const std::size_t count = LineCount();
+    if (count == 0) return;
+    FAnchor = {};
+    FCursor = {count - 1, Line(count - 1).size()};
+    viewport()->update();
+}
+
+void TLogView::Copy() const {
+    if (HasSelection()) QGuiApplication::clipboard()->setText(SelectedText());
+}
+
+void TLogView::ClearSelection() { FAnchor = FCursor = {}; }
 
 void TLogView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    if (TextWidth() != FLaidOutWidth) Relayout();
     UpdateScrollRange();
 }
 
+void TLogView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() != QEvent::FontChange) return;
+    Relayout();
+    UpdateScrollRange();
+    viewport()->update();
+}
+
 void TLogView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        Copy();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+        event->accept();
+        return;
+    }
     QScrollBar* bar = verticalScrollBar();
     switch (event->key()) {
         case Qt::Key_Up:
@@ -132,6 +267,37 @@ void TLogView::keyPressEvent(QKeyEvent* event) {
             return;
     }
     event->accept();
+}
+
+void TLogView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    FCursor = PositionAt(event->position().toPoint());
+    if (!(event->modifiers() & Qt::ShiftModifier)) FAnchor = FCursor;
+    FSelecting = true;
+    viewport()->update();
+}
+
+void TLogView::ScrollTowards(const QPoint& point) {
+    if (point.y() < 0) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    if (point.y() >= viewport()->height()) verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+}
+
+void TLogView::mouseMoveEvent(QMouseEvent* event) {
+    if (!FSelecting) return;
+    ScrollTowards(event->position().toPoint());
+    FCursor = PositionAt(event->position().toPoint());
+    viewport()->update();
+}
+
+void TLogView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !FSelecting) return;
+    FSelecting = false;
+    // As text boxes do under X: the selection is also the primary selection.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (HasSelection() && clipboard->supportsSelection()) clipboard->setText(SelectedText(), QClipboard::Selection);
 }
 
 void TLogView::scrollContentsBy(int, int) { viewport()->update(); }

@@ -182,7 +182,7 @@ TEST_F(LogWindowTest, NineHundredThousandLinesAreTakenInOnceAndOnlyTheVisibleOne
     EXPECT_TRUE(Log.LogText().Bytes().empty());
 }
 
-TEST_F(LogWindowTest, LongLinesWrapAndScrollingGoesByLogLines) {
+TEST_F(LogWindowTest, LongLinesWrapAndScrollingGoesByRows) {
     Main.sbtShowLogClick();
     for (int i = 0; i < 200; ++i) Main.AddLogLine("> " + std::string(i % 2 ? 10 : 400, 'w'));
     ProcessEvents();
@@ -193,8 +193,12 @@ TEST_F(LogWindowTest, LongLinesWrapAndScrollingGoesByLogLines) {
     Log.memMain->viewport()->grab();
     EXPECT_LT(static_cast<int>(Log.memMain->EndPaintedLine() - Log.memMain->FirstPaintedLine()), rows);
     EXPECT_EQ(Log.memMain->EndPaintedLine(), 200u);
+    EXPECT_GT(Log.memMain->RowCount(), 200u);
+    // One step up shows one more row of the long line above, not a whole line.
     QTest::keyClick(Log.memMain, Qt::Key_Up);
     EXPECT_EQ(bar->value(), bar->maximum() - 1);
+    Log.memMain->viewport()->grab();
+    EXPECT_EQ(Log.memMain->EndPaintedLine(), 200u);
 }
 
 }  // namespace

@@ -7,27 +7,21 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QUrl>
 #include <string>
 
 #include "ListView.h"
-#include "UiServices.h"
+#include "LogView.h"
+#include "SilentUi.h"
 #include "uLog.h"
 #include "uMain.h"
 
 namespace {
-
-// Nothing here may wait for a person.
-class TSilentUi : public TUiServices {
-public:
-    QStringList GetOpenFileNames(QWidget*, const TFileDialog&) override { return {}; }
-    QString GetSaveFileName(QWidget*, const TFileDialog&) override { return {}; }
-    void ShowError(QWidget*, const QString&, const QString&) override {}
-    void OpenUrl(const QUrl&) override {}
-};
 
 void Settle() {
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
@@ -69,6 +63,23 @@ void FillLog(TfmMain& main) {
     main.AddLogLine("> " + std::string(300, 'w'));
 }
 
+void SendMouse(QWidget* target, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, {});
+    QApplication::sendEvent(target, &event);
+}
+
+// A selection made with the mouse, from the middle of one row into a later one.
+void SelectWithTheMouse(TLogView& view) {
+    view.verticalScrollBar()->setValue(0);
+    const int row = view.fontMetrics().height();
+    const QPoint from(60, 2 + row * 2 + row / 2);
+    const QPoint to(140, 2 + row * 5 + row / 2);
+    SendMouse(view.viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+    SendMouse(view.viewport(), QEvent::MouseMove, to, Qt::LeftButton);
+    SendMouse(view.viewport(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +112,8 @@ int main(int argc, char** argv) {
     FillLog(main);
     main.sbtShowLogClick();
     Save(log, folder, QStringLiteral("log"));
+    SelectWithTheMouse(*log.memMain);
+    Save(log, folder, QStringLiteral("log-selected"));
 
     QTextStream(stdout) << "Pictures saved in " << folder << "\n";
     return 0;
