@@ -13,6 +13,7 @@
 #include "ButtonPictures.h"
 #include "Cp1251.h"
 #include "ErrorBox.h"
+#include "FocusReturn.h"
 #include "GlyphButtons.h"
 #include "Label.h"
 #include "ListView.h"
@@ -452,6 +453,7 @@ TFetchRequest TfmMain::FetchRequestFromFields() const {
 }
 
 void TfmMain::sbtSendClick() {
+    const TFocusReturn focus(this);
     SetSendControlsEnabled(false);
     try {
         sbtShowLog->click();
@@ -473,6 +475,7 @@ void TfmMain::AppendMailRow(TFetchedMail&& mail) {
 }
 
 void TfmMain::sbtGetClick() {
+    const TFocusReturn focus(this);
     SetReceiveControlsEnabled(false);
     try {
         lvMails->clear();

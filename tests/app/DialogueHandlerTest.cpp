@@ -83,6 +83,27 @@ TEST_F(DialogueHandlerTest, RefusedPop3ConnectionEmptiesTheListsAndReenablesTheT
 // The flat buttons take no focus, so a port typed and used at once is read
 // as typed, even outside the range; the dialogue disabling the field on its
 // way in must not apply the range first.
+// The dialogue disables the field the user was in; afterwards the focus is
+// back in it, after a failure as after success, not on the tab header.
+TEST_F(DialogueHandlerTest, FocusReturnsToTheFieldThatHadItBeforeTheDialogue) {
+    Main.show();
+    QApplication::setActiveWindow(&Main);
+    struct Case {
+        QWidget* Field;
+        TSpeedButton* Button;
+    };
+    for (const Case& c : {Case{Main.edSubj, Main.sbtSend}, Case{Main.edPOPLogin, Main.sbtGet}}) {
+        Main.pcMain->setCurrentWidget(c.Field->parentWidget());
+        c.Field->setFocus();
+        ASSERT_EQ(Main.focusWidget(), c.Field);
+        PointSendingTabAt(UnusedLocalPort());
+        PointReceivingTabAt(UnusedLocalPort());
+        c.Button->click();
+        EXPECT_EQ(Main.focusWidget(), c.Field) << c.Field->metaObject()->className();
+    }
+    EXPECT_EQ(Ui.Errors.size(), 2u);
+}
+
 TEST_F(DialogueHandlerTest, PortTypedIntoTheFocusedFieldIsUsedAsTyped) {
     Main.show();
     QApplication::setActiveWindow(&Main);
