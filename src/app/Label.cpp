@@ -4,8 +4,13 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "WindowLook.h"
+
 TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
     setTextFormat(Qt::PlainText);
+    // The platform drops the mark for a screen reader only when the label
+    // has a control to focus.
+    setAccessibleName(ShownCaption(caption));
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 

@@ -4,7 +4,8 @@
 
 // A caption label. Its access key is underlined whether or not it has a
 // control to focus (Alt with the key moves the focus only when it has one),
-// and it reports clicks and the pointer coming and going.
+// and it reports clicks and the pointer coming and going. A screen reader
+// hears its caption without the access-key mark, also when it has no control.
 class TLabel : public QLabel {
     Q_OBJECT
 public:

@@ -1,8 +1,10 @@
 #include "ProgramMain.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QScreen>
 
+#include "QtTranslations.h"
 #include "UiServices.h"
 #include "uLog.h"
 #include "uMain.h"
@@ -24,6 +26,7 @@ int ProgramMain(int argc, char** argv) {
     // is to be added to the captions by the platform.
     QApplication application(argc, argv);
     application.setApplicationDisplayName(QString());
+    InstallQtTranslations(QLocale::system());
 
     TQtUiServices ui;
     TfmMain fmMain(ui);

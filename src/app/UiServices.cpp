@@ -7,17 +7,36 @@
 
 namespace {
 
-void Configure(QFileDialog& box, const TFileDialog& dialog) {
-    box.setNameFilter(dialog.Filter);
-    if (!dialog.InitialDir.isEmpty()) box.setDirectory(dialog.InitialDir);
-    if (!dialog.FileName.isEmpty()) box.selectFile(dialog.FileName);
+// "Name (*.a *.b)" as the name, then the patterns in their own parentheses,
+// which the dialog hides (it shows what comes before the last ones).
+QString NameFilterForQt(const QString& entry) {
+    const qsizetype open = entry.lastIndexOf(u'(');
+    if (open < 0 || !entry.endsWith(u')')) return entry;
+    QStringList patterns = entry.mid(open + 1, entry.size() - open - 2).split(u' ', Qt::SkipEmptyParts);
+    for (QString& pattern : patterns)
+        if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
+    return entry + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
 }  // namespace
 
+QStringList NameFiltersForQt(const QString& filter) {
+    QStringList filters;
+    for (const QString& entry : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts))
+        filters.append(NameFilterForQt(entry));
+    return filters;
+}
+
+void ConfigureFileDialog(QFileDialog& box, const TFileDialog& dialog) {
+    box.setOption(QFileDialog::HideNameFilterDetails);
+    box.setNameFilters(NameFiltersForQt(dialog.Filter));
+    if (!dialog.InitialDir.isEmpty()) box.setDirectory(dialog.InitialDir);
+    if (!dialog.FileName.isEmpty()) box.selectFile(dialog.FileName);
+}
+
 QStringList TQtUiServices::GetOpenFileNames(QWidget* owner, const TFileDialog& dialog) {
     QFileDialog box(owner);
-    Configure(box, dialog);
+    ConfigureFileDialog(box, dialog);
     box.setAcceptMode(QFileDialog::AcceptOpen);
     box.setFileMode(QFileDialog::ExistingFiles);
     if (box.exec() != QDialog::Accepted) return {};
@@ -26,7 +45,7 @@ QStringList TQtUiServices::GetOpenFileNames(QWidget* owner, const TFileDialog& d
 
 QString TQtUiServices::GetSaveFileName(QWidget* owner, const TFileDialog& dialog) {
     QFileDialog box(owner);
-    Configure(box, dialog);
+    ConfigureFileDialog(box, dialog);
     box.setAcceptMode(QFileDialog::AcceptSave);
     box.setFileMode(QFileDialog::AnyFile);
     box.setDefaultSuffix(dialog.DefaultExt);

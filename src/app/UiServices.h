@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDialog;
 class QUrl;
 class QWidget;
 
@@ -39,3 +40,10 @@ public:
     void ShowError(QWidget* owner, const QString& title, const QString& text) override;
     void OpenUrl(const QUrl& url) override;
 };
+
+// The filter entries as Qt's dialog takes them. An entry keeps its name as
+// written ("Все файлы (*.*)") while the files it shows follow the platform:
+// "*.*" means every file, also one without a dot, which is "*" here.
+QStringList NameFiltersForQt(const QString& filter);
+// Puts the settings into a dialog of the platform.
+void ConfigureFileDialog(QFileDialog& box, const TFileDialog& dialog);

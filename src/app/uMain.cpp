@@ -109,6 +109,13 @@ TSpeedButton* MakeSpeedButton(QWidget* parent, const QRect& bounds, const QStrin
     return button;
 }
 
+// A button without a caption is named by its hint, shown on pointing and
+// read by a screen reader.
+void SetHint(QWidget* button, const QString& hint) {
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+}
+
 void SetEditEnabled(TLabel* label, QWidget* field, bool enabled) {
     label->setEnabled(enabled);
     field->setEnabled(enabled);
@@ -191,6 +198,8 @@ void TfmMain::CreateSendPage() {
     sbtAdd = MakeSpeedButton(page, {403, 293, 20, 20}, {}, AddPicture());
     sbtDelete = MakeSpeedButton(page, {429, 293, 20, 20}, {}, DeletePicture());
     sbtDelete->setEnabled(false);
+    SetHint(sbtAdd, QStringLiteral("Добавить вложения"));
+    SetHint(sbtDelete, QStringLiteral("Удалить выбранные вложения"));
     sbtSend = MakeSpeedButton(page, {403, 319, 163, 33}, QStringLiteral("Послать"), SendPicture());
 }
 
@@ -215,6 +224,7 @@ void TfmMain::CreateReceivePage() {
     laMailAttachments = MakeLabel(page, QStringLiteral("В&ложения:"), {429, 176, 54, 13}, lvMailAttachments);
     sbtSaveAttach = MakeSpeedButton(page, {429, 325, 27, 27}, {}, SaveAttachPicture());
     sbtSaveAttach->setEnabled(false);
+    SetHint(sbtSaveAttach, QStringLiteral("Сохранить вложение"));
 }
 
 void TfmMain::SetTabOrders() {

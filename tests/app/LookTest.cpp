@@ -87,14 +87,16 @@ TEST_F(MainLookTest, TabOrderFollowsTheLayout) {
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
 }
 
-TEST_F(MainLookTest, OnlyTheFourFieldsHaveHints) {
+// The picture buttons without a caption have a hint too (their accessible
+// name, see the accessibility tests); nothing else has.
+TEST_F(MainLookTest, OnlyTheFourFieldsAndTheThreePictureButtonsHaveHints) {
     EXPECT_EQ(Main.edServer->toolTip(), "Smtp server");
     EXPECT_EQ(Main.edTo->toolTip(), QStringLiteral("Адресат"));
     EXPECT_EQ(Main.edRetAddress->toolTip(), QStringLiteral("Отправитель"));
     EXPECT_EQ(Main.edPOPServer->toolTip(), "Pop3 server");
     int withHint = 0;
     for (QWidget* w : Main.findChildren<QWidget*>()) withHint += w->toolTip().isEmpty() ? 0 : 1;
-    EXPECT_EQ(withHint, 4);
+    EXPECT_EQ(withHint, 7);
 }
 
 struct ListCase {
