@@ -6,13 +6,18 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 "$root/scripts/setup.sh"
 dir="$root/build-fuzz"
-CXX=clang++ cmake -S "$root" -B "$dir" -DRQ_FUZZ=ON -DRQ_SANITIZE=ON -DRQ_BUILD_APP=OFF -DRQ_BUILD_BENCH=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$dir" --target fuzz_HeaderFuzz fuzz_DecoderFuzz -j"$(nproc)"
-for target in HeaderFuzz DecoderFuzz; do
+"$root/scripts/build-fuzz.sh" "$dir"
+# Seeds: the coder fixtures for the decoders, recorded dialogues for the server.
+declare -A seeds=(
+  [HeaderFuzz]="$root/tests/mime/coder-data"
+  [DecoderFuzz]="$root/tests/mime/coder-data"
+  [ServerFuzz]="$root/fuzz/seeds/ServerFuzz"
+)
+for target in HeaderFuzz DecoderFuzz ServerFuzz; do
   corpus="$dir/corpus-$target"
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"
+  # New finds go to the first folder, the build's corpus; the seeds stay as they are.
   "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 "$corpus" \
-    "$root/tests/mime/coder-data" 2>&1 | tail -n 12
+    "${seeds[$target]}" 2>&1 | tail -n 12
 done

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test, the runs against real mail servers
 # included. With CI=true everything is built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and the benchmarks and fuzz targets are
+# compiled (not run).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 if [[ "${CI:-}" == "true" ]]; then
   dir=build-asan
-  "$root/scripts/build.sh" "$dir" -DRQ_SANITIZE=ON -DRQ_BUILD_BENCH=OFF
+  # The benchmarks are built too, and the fuzz targets compiled with clang:
+  # neither runs here, but neither can rot.
+  "$root/scripts/build.sh" "$dir" -DRQ_SANITIZE=ON
+  "$root/scripts/build-fuzz.sh"
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else

@@ -6,5 +6,7 @@
 class TIdTCPClient : public TIdTCPConnection {
 public:
     // Resolves Host and connects; raises EIdHostNotFound or EIdSocketError.
-    void OpenConnection();
+    // A client that plays a server from recorded bytes (the fuzz target)
+    // connects a stream handler instead.
+    virtual void OpenConnection();
 };
