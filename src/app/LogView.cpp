@@ -1,8 +1,10 @@
 #include "LogView.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -88,7 +90,6 @@ void TLogView::Relayout() {
 
 void TLogView::CountRowsFrom(std::size_t firstLine) {
     const std::size_t count = FText.LineCount();
-    FRowEnds.reserve(count);
     std::uint64_t rows = RowCount();
     for (std::size_t line = firstLine; line < count; ++line) {
         rows += FRows.CountRows(Line(line));
@@ -298,6 +299,27 @@ void TLogView::mouseReleaseEvent(QMouseEvent* event) {
     // As text boxes do under X: the selection is also the primary selection.
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (HasSelection() && clipboard->supportsSelection()) clipboard->setText(SelectedText(), QClipboard::Selection);
+}
+
+QMenu* TLogView::CreateContextMenu() {
+    auto* menu = new QMenu(this);
+    // Qt's own texts, in the system language as the text boxes show them.
+    QAction* copy =
+        menu->addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"), this, [this] { Copy(); });
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(HasSelection());
+    menu->addSeparator();
+    QAction* all =
+        menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this, [this] { SelectAll(); });
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(LineCount() > 0);
+    return menu;
+}
+
+void TLogView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = CreateContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void TLogView::scrollContentsBy(int, int) { viewport()->update(); }

@@ -10,6 +10,7 @@
 
 #include "LogRows.h"
 
+class QMenu;
 class TLogText;
 
 // A place in the log: a line and a byte offset within it.
@@ -21,7 +22,7 @@ struct TLogPosition {
 
 // A read-only view of the work log, as a read-only text box shows it: long
 // lines wrap at its width, the user selects with the mouse (Shift extends)
-// or Ctrl+A and copies with Ctrl+C. It converts and draws only the rows on
+// or Ctrl+A and copies with Ctrl+C or its menu. It converts and draws only the rows on
 // screen; what it keeps per line is the running count of rows, found in one
 // pass over the bytes with known character widths, so a line of megabytes
 // costs time linear in its length and a log of a million lines stays cheap.
@@ -53,6 +54,9 @@ public:
     void Copy() const;
     // The place under a point of the viewport.
     TLogPosition PositionAt(const QPoint& point) const;
+    // The menu a right click opens, as a read-only text box has it: copy and
+    // select all. Owned by the view.
+    QMenu* CreateContextMenu();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,6 +66,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:

@@ -1,5 +1,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -100,6 +101,24 @@ TEST_F(LogViewTest, CtrlAAndCtrlCCopyTheWholeLogInTheWindowsCharacters) {
     QTest::keyClick(&View(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&View(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard(), QStringLiteral("> Subject: Тест!\n\n< 250 ok"));
+}
+
+TEST_F(LogViewTest, TheContextMenuCopiesAndSelectsAll) {
+    AddLines({"> QUIT"});
+    std::unique_ptr<QMenu> menu(View().CreateContextMenu());
+    QList<QAction*> actions;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) actions.append(action);
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_FALSE(actions[0]->isEnabled());  // nothing to copy yet
+    EXPECT_EQ(actions[0]->shortcut(), QKeySequence(QKeySequence::Copy));
+    actions[1]->trigger();
+    EXPECT_EQ(View().SelectedText(), QStringLiteral("> QUIT"));
+
+    QGuiApplication::clipboard()->clear();
+    menu.reset(View().CreateContextMenu());
+    menu->actions().first()->trigger();
+    EXPECT_EQ(Clipboard(), QStringLiteral("> QUIT"));
 }
 
 TEST_F(LogViewTest, SelectionIsDrawnAndEndsWhenTheLogIsCleared) {
