@@ -75,13 +75,17 @@ void SyncFile(const std::string& path) {
     if (!synced || !closed) throw EWriteError(FixedTexts::StreamWriteError);
 }
 
-void WriteAndSync(const std::string& path, const std::function<void(TStream&)>& write) {
-    {
-        TFileStream file(path, fmOpenWrite);
-        write(file);
-        file.Flush();
-    }
-    SyncFile(path);
+void WriteThrough(const std::string& path, unsigned mode, const std::function<void(TStream&)>& write) {
+    TFileStream file(path, mode);
+    write(file);
+    file.Flush();
+}
+
+// A device or a pipe is written to as it is: renaming a file over it would
+// put a plain file in its place.
+bool IsSpecialFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -142,9 +146,11 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
 
 void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write) {
     const std::string target = FileToReplace(path);
+    if (IsSpecialFile(target)) return WriteThrough(target, fmCreate, write);
     const std::string fresh = NewFileBeside(target, ModeOfReplacedFile(target));
     try {
-        WriteAndSync(fresh, write);
+        WriteThrough(fresh, fmOpenWrite, write);
+        SyncFile(fresh);
         if (::rename(fresh.c_str(), target.c_str()) != 0) RaiseCreateError(path, errno);
     } catch (...) {
         ::unlink(fresh.c_str());

@@ -18,6 +18,7 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
 // every byte is on disk renames that over `path`: a save that fails at any
 // point (a full disk included) leaves an existing file as it was. A file
 // that is replaced keeps its permissions; a link is followed, so the file it
-// names is replaced and the link stays. Raises what `write` raises, or
+// names is replaced and the link stays. A device or a pipe is written to
+// directly. Raises what `write` raises, or
 // EFCreateError / EWriteError.
 void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write);

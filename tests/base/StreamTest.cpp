@@ -199,6 +199,12 @@ TEST_F(TempDir, AFailedSaveLeavesTheOldFileAndNoStrayFile) {
     }
 }
 
+// Nothing may take the place of a device, even for a user allowed to.
+TEST_F(TempDir, ADeviceIsWrittenToAndStaysADevice) {
+    WriteFileReplacing("/dev/null", [](TStream& file) { file.WriteBytes("dropped"); });
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 TEST_F(TempDir, ReplacingInAMissingFolderRaisesTheCreateError) {
     try {
         WriteFileReplacing(PathOf("no/dir/log.txt"), [](TStream&) {});
