@@ -41,6 +41,12 @@ void BM_LogViewOneLongLine(benchmark::State& state) {
 }
 BENCHMARK(BM_LogViewOneLongLine)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 
+// Blanks hang past the edge of their row: a megabyte of them is one row.
+void BM_LogViewBlankLine(benchmark::State& state) {
+    ShowLog(state, {"> x" + std::string(static_cast<std::size_t>(state.range(0)) << 20, ' ') + "y"});
+}
+BENCHMARK(BM_LogViewBlankLine)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_LogViewBase64Lines(benchmark::State& state) {
     ShowLog(state, std::vector<std::string>(static_cast<std::size_t>(state.range(0)), "> " + std::string(76, 'Q')));
 }

@@ -154,9 +154,12 @@ void TLogView::paintEvent(QPaintEvent*) {
 
 void TLogView::PaintRow(QPainter& painter, std::size_t line, TRowSpan span, int y) const {
     const std::string_view text = Line(line);
+    // Blanks may hang past the edge by the megabyte: draw what can be seen.
+    const std::size_t end =
+        std::min(span.To, FRows.OffsetAt(text, span.From, span.To, static_cast<float>(viewport()->width())) + 1);
     const TRowSpan selected = SelectedPart(line);
-    const std::size_t from = std::clamp(selected.From, span.From, span.To);
-    const std::size_t to = std::clamp(selected.To, span.From, span.To);
+    const std::size_t from = std::clamp(selected.From, span.From, end);
+    const std::size_t to = std::clamp(selected.To, span.From, end);
     qreal x = TextMargin;
     const auto piece = [&](std::size_t a, std::size_t b, bool isSelected) {
         PaintPiece(painter, text.substr(a, b - a), x, y, isSelected);
@@ -164,7 +167,7 @@ void TLogView::PaintRow(QPainter& painter, std::size_t line, TRowSpan span, int 
     };
     piece(span.From, from, false);
     piece(from, to, true);
-    piece(to, span.To, false);
+    piece(to, end, false);
     // A selected line break shows as a blank's width after the line's text.
     const bool breakSelected = HasSelection() && line >= SelectionStart().Line && line < SelectionEnd().Line;
     if (breakSelected && span.To == text.size())
