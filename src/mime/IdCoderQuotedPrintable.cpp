@@ -63,6 +63,18 @@ std::size_t DecodeEscapes(std::string_view text, char* output) {
     const unsigned char* const end = s + text.size();
     char* out = output;
     while (s < end) {
+        // The common case in 8-bit text: an escape of two digits that is not
+        // a blank before a line break, one table look-up per digit.
+        if (s[0] == '=' && end - s >= 3) {
+            const unsigned high = HexValues[s[1]];
+            const unsigned low = HexValues[s[2]];
+            const unsigned byte = high << 4 | low;
+            if ((high | low) < 16 && byte != ' ') {
+                *out++ = static_cast<char>(byte);
+                s += 3;
+                continue;
+            }
+        }
         const unsigned char c = *s++;
         if (c != '=') {
             *out++ = static_cast<char>(c);
