@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <thread>
 
+#include "../mail/MailTestSupport.h"
 #include "AppTestSupport.h"
 #include "GlyphButtons.h"
 #include "ListView.h"
@@ -68,18 +68,9 @@ protected:
     TScopedTempFolder Temp;
 };
 
-std::string RandomBytes(std::size_t size) {
-    std::mt19937 generator(4711);
-    std::string bytes(size, '\0');
-    for (auto& b : bytes) b = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
-
 TEST_F(WindowRoundTrip, SentAttachmentsAreShownAndSavedByteForByte) {
-    std::string allBytes(256, '\0');
-    for (int i = 0; i < 256; ++i) allBytes[static_cast<std::size_t>(i)] = static_cast<char>(i);
-    const std::vector<std::pair<std::string, std::string>> files = {{"all-bytes.bin", allBytes},
-                                                                    {"random.bin", RandomBytes(3u << 20)}};
+    const std::vector<std::pair<std::string, std::string>> files = {{"all-bytes.bin", AllByteValues()},
+                                                                    {"random.bin", RandomBytes(3u << 20, 4711)}};
     QStringList paths;
     for (const auto& [name, bytes] : files) paths << PathText(WriteFile(name, bytes));
     const QString subject = QStringLiteral("Window round trip %1-%2")
