@@ -7,13 +7,15 @@ seconds=${1:-60}
 "$root/scripts/setup.sh"
 dir="$root/build-fuzz"
 "$root/scripts/build-fuzz.sh" "$dir"
-# Seeds: the coder fixtures for the decoders, recorded dialogues for the server.
+# Seeds: the coder fixtures for the decoders, recorded dialogues for the server,
+# the reader fixtures for the message reader.
 declare -A seeds=(
   [HeaderFuzz]="$root/tests/mime/coder-data"
   [DecoderFuzz]="$root/tests/mime/coder-data"
   [ServerFuzz]="$root/fuzz/seeds/ServerFuzz"
+  [MessageFuzz]="$root/tests/data/reader"
 )
-for target in HeaderFuzz DecoderFuzz ServerFuzz; do
+for target in HeaderFuzz DecoderFuzz ServerFuzz MessageFuzz; do
   corpus="$dir/corpus-$target"
   mkdir -p "$corpus"
   echo "== $target for ${seconds}s"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,14 @@ public:
 private:
     std::string FPath;
 };
+
+// Repeatable bytes of every value, from a fixed seed.
+inline std::string RandomBytes(std::size_t size, unsigned seed = 20240601) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (auto& b : bytes) b = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
 
 // Every byte value once, in order.
 inline std::string AllByteValues() {
