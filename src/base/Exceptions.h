@@ -42,6 +42,7 @@ RQ_EXCEPTION(EIdHostNotFound, EIdException);
 RQ_EXCEPTION(EIdMessageException, EIdException);
 RQ_EXCEPTION(EIdEmailParseError, EIdException);
 RQ_EXCEPTION(EIdCanNotCreateMessagePart, EIdMessageException);
+RQ_EXCEPTION(EIdFailedToRetreiveTimeZoneInfo, EIdException);
 
 #undef RQ_EXCEPTION
 

@@ -25,4 +25,14 @@ inline constexpr const char* AtOutsideAddress = "@ Outside-Adresse";
 inline constexpr const char* UnevenSizeInDecodeToStream = "Ungleichm\xE4\xDFige Gr\xF6\xDF" "e in DecodeToStream.";
 inline constexpr const char* UnevenSizeInEncode = "Ungleichm\xE4\xDFige Gr\xF6\xDF" "e in Encode.";
 
+// Message parts, the message object and its reader.
+inline constexpr const char* MessageEncoderNotFound = "Botschafts-Encoder nicht gefunden";
+inline constexpr const char* CanNotCreateMessagePart =
+    "TIdMessagePart kann nicht erzeugt werden. Verwenden Sie abgeleitete Klassen. ";
+inline constexpr const char* AttachmentSaveError = "Fehler beim Speichern der Anlage.";
+inline constexpr const char* UnknownMessagePartType = "Unbekannter Typ von Botschaftsteil.";
+inline constexpr const char* UnrecognisedUUEScheme = "Nicht erkannter UUE-Codierungsschema.";
+inline constexpr const char* TimeZoneInfoFailed =
+    "Das Einlesen der Informationen \xFC" "ber die Zeitzone ist fehlgeschlagen.";
+
 }  // namespace FixedTexts

@@ -1,5 +1,6 @@
 #include "IdTCPConnection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Exceptions.h"
@@ -71,6 +72,18 @@ std::string TIdTCPConnection::ReceiveLine() {
         if (length > 0 && begin[length - 1] == '\r') --length;
         return std::string(begin, length);
     }
+}
+
+std::size_t TIdTCPConnection::ReceiveBytes(char* buffer, std::size_t count) {
+    if (!FIOHandler) throw EIdNotConnected(FixedTexts::NotConnected);
+    if (count == 0) return 0;
+    FlushWriteBuffer();
+    if (FInStart == FInEnd) FillInput();
+    const std::size_t n = std::min(count, FInEnd - FInStart);
+    std::memcpy(buffer, FInput.data() + FInStart, n);
+    FInStart += n;
+    FScanned = FScanned > n ? FScanned - n : 0;
+    return n;
 }
 
 void TIdTCPConnection::SendBytes(std::string_view bytes) {

@@ -44,6 +44,9 @@ public:
     // MaxLineLength bytes before its LF raises EIdReadLnMaxLineLengthExceeded;
     // the end of input raises the handler's error (the partial line is lost).
     virtual std::string ReceiveLine();
+    // Up to count bytes of the input, at least one; the end of input raises
+    // the handler's error. Lines and bytes come from the same buffer.
+    std::size_t ReceiveBytes(char* buffer, std::size_t count);
     // Sends the bytes of text followed by CR LF, converting nothing.
     virtual void SendLine(std::string_view text);
     // Sends bytes as they are.

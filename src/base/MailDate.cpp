@@ -1,0 +1,126 @@
+#include "MailDate.h"
+
+#include <cctype>
+#include <ctime>
+#include <string>
+
+#include "Exceptions.h"
+#include "FixedTexts.h"
+#include "StrUtils.h"
+
+namespace {
+
+constexpr std::string_view MonthNames[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian).
+long DaysFromCivil(long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long>(doe) - 719468;
+}
+
+constexpr long UnixEpochAsDateTime = 25569;  // 1970-01-01 in days since 1899-12-30
+
+// A cursor over the date text; every reader skips blanks before its token.
+struct TDateScanner {
+    std::string_view text;
+    std::size_t pos = 0;
+
+    void SkipBlanks() {
+        while (pos < text.size() && static_cast<unsigned char>(text[pos]) <= ' ') ++pos;
+    }
+    // Returns the number of digits read (0: no number).
+    std::size_t ReadNumber(int& value, std::size_t maxDigits) {
+        SkipBlanks();
+        const std::size_t start = pos;
+        value = 0;
+        while (pos < text.size() && pos - start < maxDigits && std::isdigit(static_cast<unsigned char>(text[pos])))
+            value = value * 10 + (text[pos++] - '0');
+        return pos - start;
+    }
+    std::string ReadWord() {
+        SkipBlanks();
+        const std::size_t start = pos;
+        while (pos < text.size() && std::isalpha(static_cast<unsigned char>(text[pos]))) ++pos;
+        return std::string(text.substr(start, pos - start));
+    }
+    bool Take(char c) {
+        if (pos < text.size() && text[pos] == c) {
+            ++pos;
+            return true;
+        }
+        return false;
+    }
+};
+
+int MonthOfName(std::string_view word) {
+    const std::string upper = AsciiUpperCase(word.substr(0, 3));
+    for (int i = 0; i < 12; ++i)
+        if (word.size() >= 3 && upper == MonthNames[i]) return i + 1;
+    return 0;
+}
+
+// A zone written as a sign and four digits after blanks; 0 for anything else.
+TDateTime ReadNumericZone(std::string_view rest) {
+    const std::string zone = TrimBlanks(rest);
+    if (zone.size() < 5 || (zone[0] != '+' && zone[0] != '-')) return 0;
+    for (std::size_t i = 1; i < 5; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(zone[i]))) return 0;
+    const int hours = (zone[1] - '0') * 10 + (zone[2] - '0');
+    const int minutes = (zone[3] - '0') * 10 + (zone[4] - '0');
+    const TDateTime offset = (hours * 60 + minutes) / 1440.0;
+    return zone[0] == '-' ? -offset : offset;
+}
+
+}  // namespace
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second) {
+    const long days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    return static_cast<TDateTime>(days + UnixEpochAsDateTime) + (hour * 3600 + minute * 60 + second) / 86400.0;
+}
+
+TDateTime LocalOffsetFromUTC() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) == nullptr) throw EIdFailedToRetreiveTimeZoneInfo(FixedTexts::TimeZoneInfoFailed);
+    return static_cast<TDateTime>(local.tm_gmtoff) / 86400.0;
+}
+
+TDateTime ParseRFC822Date(std::string_view text, TDateTime& zone) {
+    zone = 0;
+    TDateScanner s{text};
+    // An optional day name, with or without its comma.
+    const std::size_t comma = text.find(',');
+    if (comma != std::string_view::npos) {
+        s.pos = comma + 1;
+    } else {
+        s.SkipBlanks();
+        if (s.pos < text.size() && std::isalpha(static_cast<unsigned char>(text[s.pos]))) s.ReadWord();
+    }
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (s.ReadNumber(day, 2) == 0) return 0;
+    s.Take('-');
+    const int month = MonthOfName(s.ReadWord());
+    s.Take('-');
+    if (month == 0) return 0;
+    const std::size_t yearDigits = s.ReadNumber(year, 4);
+    if (yearDigits == 0) return 0;
+    if (yearDigits <= 2) year += year < 50 ? 2000 : 1900;
+    if (day < 1 || day > 31) return 0;
+    if (s.ReadNumber(hour, 2) == 0 || !s.Take(':') || s.ReadNumber(minute, 2) == 0) return 0;
+    if (s.Take(':') && s.ReadNumber(second, 2) == 0) return 0;
+    if (hour > 23 || minute > 59 || second > 60) return 0;
+    const std::string_view rest = text.substr(s.pos);
+    if (rest.size() > 4) zone = ReadNumericZone(rest);
+    return EncodeDateTime(year, month, day, hour, minute, second);
+}
+
+TDateTime MailDateToLocal(std::string_view text) {
+    TDateTime zone = 0;
+    const TDateTime value = ParseRFC822Date(text, zone);
+    return value - zone + LocalOffsetFromUTC();
+}

@@ -1,0 +1,111 @@
+#include "IdMessage.h"
+
+#include "StrUtils.h"
+
+TIdMessage::TIdMessage() {
+    Reset();
+    FEncoding = TIdMessageEncoding::meMIME;
+}
+
+void TIdMessage::Reset() {
+    ResetHeaderFields();
+    ResetBody();
+}
+
+void TIdMessage::ResetHeaderFields() {
+    CCList.RemoveAll();
+    BccList.RemoveAll();
+    Date = 0;
+    From.SetText("");
+    NewsGroups.Clear();
+    Organization.clear();
+    References.clear();
+    ReplyTo.RemoveAll();
+    Subject.clear();
+    Recipients.RemoveAll();
+    Priority = TIdMessagePriority::mpNormal;
+    ReceiptRecipient.SetText("");
+    ContentType.clear();
+    CharSet.clear();
+    ContentTransferEncoding.clear();
+    ContentDisposition.clear();
+    Sender.SetText("");
+    HeaderLines.Clear();
+    ExtraHeaders.Clear();
+    BoundaryStack.ClearAll();
+    SetUseNowForDate(true);
+}
+
+void TIdMessage::ResetBody() {
+    Parts.Clear();
+    Body.Clear();
+}
+
+void TIdMessage::ReadHeaderFields() {
+    ContentType = HeaderLines.ReadValue("Content-Type");
+    CharSet = ExtractCharSet(ContentType);
+    ContentTransferEncoding = HeaderLines.ReadValue("Content-Transfer-Encoding");
+    ContentDisposition = HeaderLines.ReadValue("Content-Disposition");
+    Subject = DecodeEncodedWords(HeaderLines.ReadValue("Subject"));
+    From.SetText(DecodeEncodedWords(HeaderLines.ReadValue("From")));
+    SplitNewsGroups(HeaderLines.ReadValue("Newsgroups"), NewsGroups);
+    Recipients.ParseAddressList(DecodeEncodedWords(HeaderLines.ReadValue("To")));
+    CCList.ParseAddressList(DecodeEncodedWords(HeaderLines.ReadValue("Cc")));
+    Organization = HeaderLines.ReadValue("Organization");
+    ReceiptRecipient.SetText(HeaderLines.ReadValue("Disposition-Notification-To"));
+    if (ReceiptRecipient.Text().empty()) ReceiptRecipient.SetText(HeaderLines.ReadValue("Return-Receipt-To"));
+    References = HeaderLines.ReadValue("References");
+    ReplyTo.ParseAddressList(HeaderLines.ReadValue("Reply-To"));
+    Date = MailDateToLocal(HeaderLines.ReadValue("Date"));
+    Sender.SetText(HeaderLines.ReadValue("Sender"));
+    const std::string priority = HeaderLines.ReadValue("Priority");
+    const std::int32_t value = ParsePriorityValue(priority.empty() ? HeaderLines.ReadValue("X-Priority") : priority);
+    Priority = static_cast<TIdMessagePriority>(static_cast<std::uint8_t>(value & 0xFF));
+    BoundaryStack.Push(TIdMIMEBoundary::ExtractFromContentType(ContentType));
+}
+
+std::string TIdMessage::ExtractCharSet(std::string_view contentType) {
+    return ExtractUpperParameter(contentType, "CHARSET=");
+}
+
+void TIdMessage::SetEncoding(TIdMessageEncoding value) {
+    FEncoding = value;
+    SetAttachmentEncoding(value == TIdMessageEncoding::meMIME ? "MIME" : "UUE");
+}
+
+void TIdMessage::SetUseNowForDate(bool value) {
+    // Turning it off has nothing to go back to; the date stays as it is.
+    if (value) Date = 0;
+}
+
+std::int32_t ParsePriorityValue(std::string_view value) {
+    std::string lower(value);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (lower.find("urgent") != std::string::npos) return 1;
+    if (lower.find("non-priority") != std::string::npos) return 3;
+    const std::string trimmed = TrimBlanks(value);
+    const std::string word = TrimBlanks(std::string_view(trimmed).substr(0, trimmed.find(' ')));
+    return ParseIntOrDefault(word, 3) - 1;
+}
+
+void SplitNewsGroups(std::string_view value, TStrings& groups) {
+    groups.Clear();
+    std::string item;
+    int quotes = 0;
+    auto flush = [&] {
+        std::string trimmed = TrimBlanks(item);
+        if (!trimmed.empty()) groups.Add(std::move(trimmed));
+        item.clear();
+        quotes = 0;
+    };
+    for (char c : value) {
+        if (c == ',' && quotes != 1) {
+            flush();
+            continue;
+        }
+        if (c == '"') ++quotes;
+        item += c;
+    }
+    flush();
+}

@@ -1,0 +1,81 @@
+#include "IdMessageCoder.h"
+
+#include <mutex>
+
+#include "Exceptions.h"
+#include "FixedTexts.h"
+#include "IdMessageCoderMIME.h"
+#include "IdMessageCoderUUE.h"
+#include "IdMessageCoderXXE.h"
+#include "IdTCPStream.h"
+#include "StrUtils.h"
+
+namespace {
+
+// Declared in this order so that the decoder registry is destroyed first.
+std::unique_ptr<TIdMessageEncoderList> EncoderRegistry;
+std::unique_ptr<TIdMessageDecoderList> DecoderRegistry;
+
+[[noreturn]] void RaiseEncoderNotFound(std::string_view name) {
+    throw EIdException(std::string(FixedTexts::MessageEncoderNotFound) + ": " + std::string(name));
+}
+
+}  // namespace
+
+std::string TIdMessageDecoder::ReadSourceLine() { return ReadStreamLine(*LineSource); }
+
+std::string TIdMessageDecoder::PartHeaderValue(std::string_view name) const {
+    for (const auto& entry : PartHeaderFields) {
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos && LocaleSameTextIgnoreCase(std::string_view(entry).substr(0, eq), name))
+            return entry.substr(eq + 1);
+    }
+    return {};
+}
+
+void TIdMessageEncoderInfo::PrepareMessage(TIdMessage&) {}
+
+std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderList::FindDecoder(TIdMessage& message,
+                                                                      const std::string& line) const {
+    const int count = Count();
+    for (int i = 0; i < count; ++i)
+        if (auto decoder = InfoAt(i).ProbeLine(message, line)) return decoder;
+    return nullptr;
+}
+
+TIdMessageEncoderInfo& TIdMessageEncoderList::FindEncoder(std::string_view name) const {
+    for (int i = 0; i < Count(); ++i)
+        if (LocaleSameTextIgnoreCase(NameAt(i), name)) return InfoAt(i);
+    RaiseEncoderNotFound(name);
+}
+
+TIdMessageDecoderList* MessageDecoderRegistry() { return DecoderRegistry.get(); }
+TIdMessageEncoderList* MessageEncoderRegistry() { return EncoderRegistry.get(); }
+
+void RegisterMessageDecoder(std::string name, std::unique_ptr<TIdMessageDecoderInfo> info) {
+    if (!DecoderRegistry) DecoderRegistry = std::make_unique<TIdMessageDecoderList>();
+    DecoderRegistry->Add(std::move(name), std::move(info));
+}
+
+void RegisterMessageEncoder(std::string name, std::unique_ptr<TIdMessageEncoderInfo> info) {
+    if (!EncoderRegistry) EncoderRegistry = std::make_unique<TIdMessageEncoderList>();
+    EncoderRegistry->Add(std::move(name), std::move(info));
+}
+
+std::unique_ptr<TIdMessageDecoder> FindMessageDecoder(TIdMessage& message, const std::string& line) {
+    return DecoderRegistry ? DecoderRegistry->FindDecoder(message, line) : nullptr;
+}
+
+TIdMessageEncoderInfo& FindMessageEncoder(std::string_view name) {
+    if (!EncoderRegistry) RaiseEncoderNotFound(name);
+    return EncoderRegistry->FindEncoder(name);
+}
+
+void InitializeMessageCoders() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterUUECoders();
+        RegisterXXECoders();
+        RegisterMIMECoders();
+    });
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "IdMessageCoder.h"
+
+// The "XXE" form of writing a message's attachments.
+class TIdMessageEncoderInfoXXE : public TIdMessageEncoderInfo {
+public:
+    TIdMessageEncoderInfoXXE();
+};
+
+// This unit's registrations, in their fixed order; called once by
+// InitializeMessageCoders.
+void RegisterXXECoders();

@@ -1,0 +1,23 @@
+#include "IdTCPStream.h"
+
+std::size_t TIdTCPStream::Read(void* buffer, std::size_t count) {
+    return FConnection.ReceiveBytes(static_cast<char*>(buffer), count);
+}
+
+std::size_t TIdTCPStream::Write(const void* buffer, std::size_t count) {
+    FConnection.SendBytes(std::string_view(static_cast<const char*>(buffer), count));
+    return count;
+}
+
+std::int64_t TIdTCPStream::Seek(std::int64_t, TSeekOrigin) { return 0; }
+
+void TIdTCPStream::SetSize(std::int64_t) {}
+
+std::string ReadStreamLine(TStream& stream) {
+    if (auto* tcp = dynamic_cast<TIdTCPStream*>(&stream)) return tcp->Connection().ReceiveLine();
+    std::string line;
+    char c = 0;
+    while (stream.Read(&c, 1) == 1 && c != '\n') line += c;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
