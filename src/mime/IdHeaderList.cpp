@@ -155,14 +155,14 @@ void TIdHeaderList::RemoveContinuationLines(int index) {
     while (IsContinuationLine(index + 1)) Delete(index + 1);
 }
 
-TStringList TIdHeaderList::SplitFolded(std::string_view text) const {
-    const std::string folded = WrapHeaderLine(WithCrLfBreaks(text), FoldBreakText, FoldBreakChars, FoldWidth);
+TStringList HeaderLinePieces(std::string_view text) {
+    const std::string broken = WithCrLfBreaks(text);
     TStringList pieces;
     std::size_t start = 0;
-    while (start < folded.size()) {
-        std::size_t end = folded.find("\r\n", start);
-        if (end == std::string::npos) end = folded.size();
-        std::string piece = TrimBlanksRight(std::string_view(folded).substr(start, end - start));
+    while (start < broken.size()) {
+        std::size_t end = broken.find("\r\n", start);
+        if (end == std::string::npos) end = broken.size();
+        std::string piece = TrimBlanksRight(std::string_view(broken).substr(start, end - start));
         // A fold made right behind a fold the text already had leaves a piece
         // of blanks only; written as an empty line it would end the header
         // block, and it adds nothing to the value when read back.
@@ -176,6 +176,10 @@ TStringList TIdHeaderList::SplitFolded(std::string_view text) const {
         start = end + 2;
     }
     return pieces;
+}
+
+TStringList TIdHeaderList::SplitFolded(std::string_view text) const {
+    return HeaderLinePieces(WrapHeaderLine(WithCrLfBreaks(text), FoldBreakText, FoldBreakChars, FoldWidth));
 }
 
 void TIdHeaderList::ReplaceFolded(std::string_view text, int index) {

@@ -1,5 +1,9 @@
 #include "IdMessageCoderUUE.h"
 
-TIdMessageEncoderInfoUUE::TIdMessageEncoderInfoUUE() = default;
+#include "IdMessageEncoder.h"
+
+TIdMessageEncoderInfoUUE::TIdMessageEncoderInfoUUE() {
+    EncoderClass = &CreateInstance<TIdMessageEncoderUUE, TIdMessageEncoder>;
+}
 
 void RegisterUUECoders() { RegisterMessageEncoder("UUE", std::make_unique<TIdMessageEncoderInfoUUE>()); }
