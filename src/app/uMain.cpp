@@ -1,6 +1,7 @@
 #include "uMain.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "Label.h"
 #include "ListView.h"
 #include "ProgramMain.h"
+#include "ReceivedMessageView.h"
 #include "SpinEdit.h"
 #include "StrUtils.h"
 #include "WindowLook.h"
@@ -268,6 +270,9 @@ void TfmMain::ConnectHandlers() {
     ConnectGuarded(laWebSiteAddress, &TLabel::Click, &TfmMain::laWebSiteAddressClick);
     ConnectGuarded(sbtSend, &TSpeedButton::clicked, &TfmMain::sbtSendClick);
     ConnectGuarded(sbtGet, &TSpeedButton::clicked, &TfmMain::sbtGetClick);
+    ConnectGuarded(lvMails, &TListView::SelectItem, &TfmMain::lvMailsSelectItem);
+    ConnectGuarded(lvMailAttachments, &TListView::SelectItem, &TfmMain::lvMailAttachmentsSelectItem);
+    ConnectGuarded(sbtSaveAttach, &TSpeedButton::clicked, &TfmMain::sbtSaveAttachClick);
 }
 
 // ---- logging ----
@@ -491,4 +496,48 @@ void TfmMain::sbtGetClick() {
 void TfmMain::EndReceiveDialogue() {
     IdTCPClient.CloseConnection();
     SetReceiveControlsEnabled(true);
+}
+
+// ---- showing a received message ----
+
+namespace {
+
+// The first selected row in list order, or -1.
+int FirstSelectedRow(const TListView* list) {
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        if (list->ItemAt(row)->isSelected()) return row;
+    return -1;
+}
+
+}  // namespace
+
+void TfmMain::lvMailsSelectItem() {
+    const int row = FirstSelectedRow(lvMails);
+    if (row >= 0) ShowReceivedMessage(lvMails->ItemAt(row)->Bytes);
+}
+
+void TfmMain::ShowReceivedMessage(const std::string& raw) {
+    memMailText->clear();
+    lvMailAttachments->clear();
+    // The row keeps the bytes; the reader reads them where they lie.
+    ReadReceivedMessage(IdMessage1, raw);
+    const TReceivedMessageView view = ViewOfMessage(IdMessage1);
+    QStringList lines;
+    lines.reserve(view.TextLines.Count());
+    for (const auto& line : view.TextLines) lines.append(FromAnsi(line));
+    if (!lines.isEmpty()) memMailText->setPlainText(lines.join(QLatin1Char('\n')));
+    for (const auto& name : view.AttachmentNames) lvMailAttachments->AppendItem({FromAnsi(name)});
+}
+
+void TfmMain::lvMailAttachmentsSelectItem() { sbtSaveAttach->setEnabled(lvMailAttachments->SelectedItemCount() > 0); }
+
+void TfmMain::sbtSaveAttachClick() {
+    const int row = FirstSelectedRow(lvMailAttachments);
+    TIdAttachment* attachment = row >= 0 ? AttachmentAt(IdMessage1, row) : nullptr;
+    if (attachment == nullptr) return;
+    sdMain.FileName = FromAnsi(ProposedSaveName(attachment->FileName));
+    sdMain.InitialDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString path = FUi.GetSaveFileName(this, sdMain);
+    if (path.isEmpty()) return;
+    attachment->SaveAs(QFile::encodeName(path).toStdString());
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "IdMessage.h"
 #include "IdTCPClient.h"
 #include "MailDialogues.h"
 #include "ProtocolLog.h"
@@ -59,6 +60,12 @@ public:
     void laWebSiteAddressClick();
     void sbtSendClick();
     void sbtGetClick();
+    void lvMailsSelectItem();
+    void lvMailAttachmentsSelectItem();
+    void sbtSaveAttachClick();
+
+    // Reads one fetched message's raw text into IdMessage1 and shows it.
+    void ShowReceivedMessage(const std::string& raw);
 
     // Outside the tabs.
     QTabWidget* pcMain;
@@ -71,6 +78,7 @@ public:
     TLabel* laMadeInRussia;
     QLabel* imgFlag;
     TIdTCPClient IdTCPClient;
+    TIdMessage IdMessage1;  // the message shown last
     TFileDialog odMain;
     TFileDialog sdMain;
 

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FixedTexts.h"
+#include "IdMessageClient.h"
 #include "IdMessageCoder.h"
 #include "StrUtils.h"
 
@@ -65,6 +66,12 @@ void TIdMessage::ReadHeaderFields() {
     const std::int32_t value = ParsePriorityValue(priority.empty() ? HeaderLines.ReadValue("X-Priority") : priority);
     Priority = static_cast<TIdMessagePriority>(static_cast<std::uint8_t>(value & 0xFF));
     BoundaryStack.Push(TIdMIMEBoundary::ExtractFromContentType(ContentType));
+}
+
+void TIdMessage::ParseFromStream(TStream& stream, bool headerOnly) {
+    Reset();
+    TIdMessageClient client;
+    client.ParseMessage(*this, stream, headerOnly);
 }
 
 std::string TIdMessage::ExtractCharSet(std::string_view contentType) {

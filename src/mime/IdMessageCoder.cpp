@@ -71,6 +71,10 @@ TIdMessageEncoderInfo& FindMessageEncoder(std::string_view name) {
     return EncoderRegistry->FindEncoder(name);
 }
 
+void UndoDotStuffing(std::string& line) {
+    if (line.size() >= 2 && line[0] == '.' && line[1] == '.') line.erase(0, 1);
+}
+
 void InitializeMessageCoders() {
     static std::once_flag once;
     std::call_once(once, [] {

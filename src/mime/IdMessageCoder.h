@@ -5,8 +5,7 @@
 // Registration is explicit: InitializeMessageCoders() fills both registries
 // once per process, in the fixed order decoders "UUE", "MIME" and encoders
 // "UUE", "XXE", "MIME". Every TIdMessageParts constructor calls it (so every
-// message has its "MIME" encoder before it selects it), and the program calls
-// it at start-up. Static initialisers would not do: the coder units live in a
+// message has its "MIME" encoder before it selects it). Static initialisers would not do: the coder units live in a
 // static library, and the linker drops an object file that nothing names,
 // registrations and all.
 
@@ -120,6 +119,10 @@ void RegisterMessageEncoder(std::string name, std::unique_ptr<TIdMessageEncoderI
 std::unique_ptr<TIdMessageDecoder> FindMessageDecoder(TIdMessage& message, const std::string& line);
 // Raises the not-found error also when no encoder was ever registered.
 TIdMessageEncoderInfo& FindMessageEncoder(std::string_view name);
+
+// Undoes the transport's dot-stuffing of one stored line: a line that
+// begins with ".." loses its first ".".
+void UndoDotStuffing(std::string& line);
 
 // Fills both registries in their fixed order; runs once per process.
 void InitializeMessageCoders();

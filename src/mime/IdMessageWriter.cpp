@@ -8,6 +8,7 @@
 #include "IdEMailAddress.h"
 #include "IdIOHandlerStream.h"
 #include "IdMessage.h"
+#include "IdMessageClient.h"
 #include "IdMessageEncoder.h"
 #include "StrUtils.h"
 
@@ -273,20 +274,19 @@ void TIdMessageWriter::WriteQuotedPrintableLine(const std::string& line) {
 // ---- Writing to a stream ----
 
 void WriteMessageToStream(TIdMessage& msg, TStream& destination, bool headerOnly) {
-    TIdTCPConnection connection;
-    connection.SetIOHandler(std::make_unique<TIdIOHandlerStream>(nullptr, &destination));
-    connection.BeginWriteBuffer();
-    TIdMessageWriter writer(connection);
+    TIdMessageClient client;
+    client.SetIOHandler(std::make_unique<TIdIOHandlerStream>(nullptr, &destination));
+    client.BeginWriteBuffer();
     try {
-        writer.WriteMessage(msg, headerOnly);
+        client.WriteMessage(msg, headerOnly);
     } catch (...) {
         // What was written before the failure stays written.
         try {
-            connection.EndWriteBuffer();
+            client.EndWriteBuffer();
         } catch (...) {
             // The destination itself failed; the first failure is the one to report.
         }
         throw;
     }
-    connection.EndWriteBuffer();
+    client.EndWriteBuffer();
 }

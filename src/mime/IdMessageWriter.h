@@ -87,6 +87,6 @@ private:
     int FWorkLevel = 0;
 };
 
-// Writes the message to a stream through a connection's buffered line
-// writer pointed at it, as a message is read from a stream.
+// Writes the message to a stream: a message client's buffered line writer
+// pointed at the stream, as a stored message is read through one.
 void WriteMessageToStream(TIdMessage& msg, TStream& destination, bool headerOnly = false);

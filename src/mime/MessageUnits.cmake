@@ -7,4 +7,5 @@ list(APPEND RQ_MIME_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IdMIMEBoundary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IdMessageParts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IdMessage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IdMessageClient.cpp
 )

@@ -122,6 +122,8 @@ TEST_P(ReceiveEnablingTest, ServerAndLoginFieldsAndTheButtonOnly) {
     const bool enabled = GetParam();
     Main.lvMailAttachments->AppendItem({"x.bin"});
     Main.lvMailAttachments->ItemAt(0)->setSelected(true);
+    // The selection alone rules the save button; the dialogue leaves it be.
+    ASSERT_TRUE(Main.sbtSaveAttach->isEnabled());
     Main.SetReceiveControlsEnabled(!enabled);
     Main.SetReceiveControlsEnabled(enabled);
     ExpectField(Main.laPOPServer, Main.edPOPServer, enabled, "server");
@@ -132,7 +134,7 @@ TEST_P(ReceiveEnablingTest, ServerAndLoginFieldsAndTheButtonOnly) {
     EXPECT_TRUE(Main.lvMails->isEnabled());
     EXPECT_TRUE(Main.memMailText->isEnabled());
     EXPECT_TRUE(Main.lvMailAttachments->isEnabled());
-    EXPECT_FALSE(Main.sbtSaveAttach->isEnabled());
+    EXPECT_TRUE(Main.sbtSaveAttach->isEnabled());
     EXPECT_TRUE(Main.sbtSend->isEnabled());
 }
 

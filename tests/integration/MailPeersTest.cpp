@@ -110,13 +110,6 @@ protected:
     std::string Address;
 };
 
-std::string RandomBytes(std::size_t size) {
-    std::mt19937 generator(20240601);
-    std::string bytes(size, '\0');
-    for (auto& b : bytes) b = static_cast<char>(generator() & 0xFF);
-    return bytes;
-}
-
 TEST_F(MailPeers, MessageWithTwoAttachmentsComesBackWhole) {
     const std::string allBytes = AllByteValues();
     const std::string big = RandomBytes(5u << 20);

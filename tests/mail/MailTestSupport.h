@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,14 @@ private:
 };
 
 // Every byte value once, in order.
+// Repeatable bytes of every value, from a fixed seed.
+inline std::string RandomBytes(std::size_t size, unsigned seed = 20240601) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (auto& b : bytes) b = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
 inline std::string AllByteValues() {
     std::string bytes(256, '\0');
     for (int i = 0; i < 256; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);

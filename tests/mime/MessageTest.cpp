@@ -7,6 +7,7 @@
 
 #include "ExpectRaises.h"
 #include "IdMessage.h"
+#include "ScopedEnv.h"
 
 namespace {
 
@@ -18,25 +19,8 @@ void ReadHeader(TIdMessage& message, std::initializer_list<const char*> lines) {
 
 // Runs the test under a fixed zone three hours ahead of UTC.
 class MessageDate : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        FHadTZ = tz != nullptr;
-        if (FHadTZ) FOldTZ = tz;
-        ::setenv("TZ", "UTC-3", 1);
-        ::tzset();
-    }
-    void TearDown() override {
-        if (FHadTZ)
-            ::setenv("TZ", FOldTZ.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
 private:
-    bool FHadTZ = false;
-    std::string FOldTZ;
+    TScopedEnv FZone{"TZ", "UTC-3"};
 };
 
 TEST(Message, AHeaderWithoutKnownFieldsLeavesEverythingEmpty) {

@@ -32,7 +32,8 @@ const std::string Preamble = "This is a multi-part message in MIME format";
 // UTC, so that the written text does not depend on the machine.
 class Writer : public ::testing::Test {
 protected:
-    TScopedEnv FEnv{{"LC_ALL", "en_US.UTF-8"}, {"TZ", "UTC-3"}};
+    TScopedEnv FLocale{"LC_ALL", "en_US.UTF-8"};
+    TScopedEnv FZone{"TZ", "UTC-3"};
 
     static void SetLines(TStrings& lines, const Lines& values) {
         lines.Clear();
@@ -495,7 +496,7 @@ TEST_F(Writer, StatusTextsAndOneWorkSpanAlsoWhenAnAttachmentCannotBeRead) {
 }
 
 TEST_F(Writer, JapaneseBodyGoesOutInISO2022JP) {
-    const TScopedEnv japanese{{"LC_ALL", "ja_JP.UTF-8"}};
+    const TScopedEnv japanese{"LC_ALL", "ja_JP.UTF-8"};
     TIdMessage msg;
     SetLines(msg.Body, {"\x93\xFA\x96\x7B", ".\x93\xFA"});
     EXPECT_EQ(Escaped(BodyOf(WrittenText(msg))), Escaped("\x1B$BF|K\\\x1B(B\r\n..\x1B$BF|\x1B(B\r\n"));

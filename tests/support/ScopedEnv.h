@@ -4,35 +4,27 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
-// Sets environment variables for one scope and puts the old values back at
-// its end (the time zone is re-read both times).
+// Sets an environment variable for as long as it lives and puts back what
+// was there before. Setting TZ also makes the C library read it again.
 class TScopedEnv {
 public:
-    TScopedEnv(std::initializer_list<std::pair<const char*, std::optional<std::string>>> values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name);
-            FSaved.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-            Set(name, value);
-        }
+    TScopedEnv(std::string name, const std::string& value) : FName(std::move(name)) {
+        if (const char* old = std::getenv(FName.c_str())) FOld = old;
+        ::setenv(FName.c_str(), value.c_str(), 1);
         ::tzset();
     }
     ~TScopedEnv() {
-        for (const auto& [name, value] : FSaved) Set(name, value);
+        if (FOld)
+            ::setenv(FName.c_str(), FOld->c_str(), 1);
+        else
+            ::unsetenv(FName.c_str());
         ::tzset();
     }
     TScopedEnv(const TScopedEnv&) = delete;
     TScopedEnv& operator=(const TScopedEnv&) = delete;
 
 private:
-    static void Set(const char* name, const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
-    std::vector<std::pair<const char*, std::optional<std::string>>> FSaved;
+    std::string FName;
+    std::optional<std::string> FOld;
 };

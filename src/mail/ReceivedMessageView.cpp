@@ -1,0 +1,43 @@
+#include "ReceivedMessageView.h"
+
+#include "IdMessage.h"
+#include "ViewStream.h"
+
+void ReadReceivedMessage(TIdMessage& message, std::string_view raw) {
+    TViewStream stream(raw);
+    message.ParseFromStream(stream, false);
+}
+
+TReceivedMessageView ViewOfMessage(const TIdMessage& message) {
+    TReceivedMessageView view;
+    if (message.Parts.Count() == 0) {
+        view.TextLines.CopyFrom(message.Body);
+        return view;
+    }
+    for (const auto& part : message.Parts) {
+        if (const auto* attachment = dynamic_cast<const TIdAttachment*>(part.get()))
+            view.AttachmentNames.push_back(attachment->FileName);
+        else if (const auto* text = dynamic_cast<const TIdText*>(part.get()))
+            view.TextLines.AppendAll(text->Body);
+    }
+    return view;
+}
+
+TIdAttachment* AttachmentAt(const TIdMessage& message, int index) {
+    int count = 0;
+    for (const auto& part : message.Parts) {
+        auto* attachment = dynamic_cast<TIdAttachment*>(part.get());
+        if (attachment != nullptr && count++ == index) return attachment;
+    }
+    return nullptr;
+}
+
+std::string ProposedSaveName(std::string_view fileName) {
+    const auto separator = fileName.find_last_of("/\\");
+    const std::string_view bare = separator == std::string_view::npos ? fileName : fileName.substr(separator + 1);
+    std::string name;
+    for (char c : bare)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) name += c;
+    if (name == "." || name == "..") name.clear();
+    return name;
+}

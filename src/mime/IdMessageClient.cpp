@@ -1,0 +1,134 @@
+#include "IdMessageClient.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "Exceptions.h"
+#include "FileUtils.h"
+#include "FixedTexts.h"
+#include "IdIOHandlerStream.h"
+#include "IdMessage.h"
+#include "IdTCPStream.h"
+
+namespace {
+
+// Removes the temporary file unless the attachment took it over: a part
+// whose decoding failed leaves nothing behind in the temporary folder.
+class TTempFileGuard {
+public:
+    explicit TTempFileGuard(std::string path) : FPath(std::move(path)) {}
+    ~TTempFileGuard() {
+        if (!FPath.empty()) ::unlink(FPath.c_str());
+    }
+    TTempFileGuard(const TTempFileGuard&) = delete;
+    TTempFileGuard& operator=(const TTempFileGuard&) = delete;
+
+    const std::string& Path() const { return FPath; }
+    std::string Release() { return std::exchange(FPath, {}); }
+
+private:
+    std::string FPath;
+};
+
+// The lines of a text part's bytes; a zero byte ends the text.
+void SetTextLines(TStrings& body, const std::string& bytes) {
+    const std::size_t nul = bytes.find('\0');
+    body.SplitLines(std::string_view(bytes).substr(0, nul));
+}
+
+}  // namespace
+
+void TIdMessageClient::ParseMessage(TIdMessage& message, TStream& source, bool headerOnly) {
+    TMemoryStream scratch;
+    SetIOHandler(std::make_unique<TIdIOHandlerStream>(&source, &scratch));
+    try {
+        ReadMessageHeader(message, {});
+        if (!headerOnly) ReadMessageBody(message, ".");
+    } catch (...) {
+        SetIOHandler(nullptr);
+        throw;
+    }
+    SetIOHandler(nullptr);
+}
+
+std::string TIdMessageClient::ReadMessageHeader(TIdMessage& message, const std::string& terminator) {
+    std::string line;
+    for (;;) {
+        line = ReceiveLine();
+        if (terminator.empty() ? line.empty() || line == "." : line == terminator) break;
+        if (!line.empty()) message.HeaderLines.Add(line);
+    }
+    message.ReadHeaderFields();
+    return line;
+}
+
+void TIdMessageClient::ReadMessageBody(TIdMessage& message, const std::string& delimiter) {
+    if (message.NoDecode) {
+        ReadUndecodedBody(message, delimiter);
+        return;
+    }
+    FMessage = &message;
+    FMessageEnd = false;
+    while (!FMessageEnd) {
+        std::string line = ReceiveLine();
+        if (line == delimiter) break;
+        if (auto decoder = FindMessageDecoder(message, line)) {
+            RunDecoderChain(std::move(decoder));
+            continue;
+        }
+        UndoDotStuffing(line);
+        message.Body.Add(std::move(line));
+    }
+}
+
+void TIdMessageClient::ReadUndecodedBody(TIdMessage& message, const std::string& delimiter) {
+    for (std::string line = ReceiveLine(); line != delimiter; line = ReceiveLine()) {
+        UndoDotStuffing(line);
+        message.Body.Add(std::move(line));
+    }
+}
+
+void TIdMessageClient::RunDecoderChain(std::unique_ptr<TIdMessageDecoder> decoder) {
+    while (decoder) {
+        decoder->LineSource = std::make_unique<TIdTCPStream>(*this);
+        decoder->ReadPartHeader();
+        switch (decoder->PartKind) {
+            case TDecodedPartKind::dpkText:
+                decoder = StoreTextPart(std::move(decoder));
+                break;
+            case TDecodedPartKind::dpkAttachment:
+                decoder = StoreAttachmentPart(std::move(decoder));
+                break;
+            default:
+                throw EIdException(FixedTexts::UnknownMessagePartType);
+        }
+    }
+}
+
+std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreTextPart(std::unique_ptr<TIdMessageDecoder> decoder) {
+    TStringStream destination;
+    auto next = decoder->DecodePartBody(destination, FMessageEnd);
+    TIdText& text = FMessage->Parts.AddText();
+    text.SetContentType(decoder->PartHeaderValue("Content-Type"));
+    text.SetContentTransfer(decoder->PartHeaderValue("Content-Transfer-Encoding"));
+    SetTextLines(text.Body, destination.DataString());
+    return next;
+}
+
+std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreAttachmentPart(std::unique_ptr<TIdMessageDecoder> decoder) {
+    TTempFileGuard file(NewTempFileName());
+    std::unique_ptr<TIdMessageDecoder> next;
+    {
+        TFileStream destination(file.Path(), fmCreate);
+        next = decoder->DecodePartBody(destination, FMessageEnd);
+        destination.Flush();
+    }
+    TIdAttachment& attachment = FMessage->Parts.AddAttachment();
+    attachment.SetContentType(decoder->PartHeaderValue("Content-Type"));
+    attachment.SetContentTransfer(decoder->PartHeaderValue("Content-Transfer-Encoding"));
+    attachment.SetContentDisposition(decoder->PartHeaderValue("Content-Disposition"));
+    attachment.FileName = decoder->PartFileName;
+    attachment.AdoptTemporaryFile(file.Release());
+    return next;
+}

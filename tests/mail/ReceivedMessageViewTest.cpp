@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "IdMessage.h"
+#include "MessageDump.h"
+#include "ReceivedMessageView.h"
+#include "ScopedTempFolder.h"
+
+namespace {
+
+class ReceivedMessageView : public ::testing::Test {
+protected:
+    TReceivedMessageView Show(std::string_view eml) {
+        ReadReceivedMessage(Message, EmlToRawMessage(eml));
+        return ViewOfMessage(Message);
+    }
+
+    TScopedTempFolder Temp;
+    TIdMessage Message;
+};
+
+TEST_F(ReceivedMessageView, AMessageWithoutPartsShowsItsBody) {
+    const auto view = Show("Subject: s\n\nline 1\n..dots\n");
+    EXPECT_EQ(view.TextLines.JoinLines(), "line 1\r\n..dots\r\n");
+    EXPECT_TRUE(view.AttachmentNames.empty());
+}
+
+TEST_F(ReceivedMessageView, TextPartsFollowOneAnotherAndTheBodyIsNotShown) {
+    const auto view = Show(
+        "Content-Type: multipart/mixed; boundary=b\n\npreamble\n--b\n\none\n--b\n"
+        "Content-Type: application/x; name=f.bin\n\nfile\n--b\n\ntwo\nthree\n--b--\nepilogue\n");
+    EXPECT_EQ(view.TextLines.JoinLines(), "one\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ(view.AttachmentNames, std::vector<std::string>{"f.bin"});
+}
+
+TEST_F(ReceivedMessageView, AUuencodedBlockInAPlainBodyIsAnAttachmentAndHidesTheText) {
+    const auto view = Show("Subject: u\n\nbefore\nbegin 644 cat.txt\n#0V%T\n`\nend\nafter\n");
+    EXPECT_TRUE(view.TextLines.IsEmpty());
+    EXPECT_EQ(view.AttachmentNames, std::vector<std::string>{"cat.txt"});
+}
+
+TEST_F(ReceivedMessageView, AttachmentsAreCountedWithoutTheTextParts) {
+    Show(
+        "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nt\n--b\n"
+        "Content-Disposition: attachment; filename=same\n\nfirst\n--b\n\nt2\n--b\n"
+        "Content-Disposition: attachment\n\nunnamed\n--b\n"
+        "Content-Disposition: attachment; filename=same\n\nsecond\n--b--\n");
+    const auto view = ViewOfMessage(Message);
+    EXPECT_EQ(view.AttachmentNames, (std::vector<std::string>{"same", "", "same"}));
+    ASSERT_NE(AttachmentAt(Message, 2), nullptr);
+    EXPECT_EQ(AttachmentAt(Message, 2), &Message.Parts.Items(4));
+    EXPECT_EQ(AttachmentAt(Message, 0), &Message.Parts.Items(1));
+    EXPECT_EQ(AttachmentAt(Message, 3), nullptr);
+    EXPECT_EQ(AttachmentAt(Message, -1), nullptr);
+}
+
+TEST(ProposedSaveName, KeepsOnlyTheBareNameWithoutControlCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"report.pdf", "report.pdf"},
+        {"../../etc/passwd", "passwd"},
+        {"C:\\Windows\\system.ini", "system.ini"},
+        {"/abs/path/name.txt", "name.txt"},
+        {"dir/", ""},
+        {"..", ""},
+        {"a\tb\r\nc\x7F.txt", "abc.txt"},
+        {"", ""},
+        {"\xEE\xF2\xF7\xB8\xF2.doc", "\xEE\xF2\xF7\xB8\xF2.doc"},
+        {"two words .txt", "two words .txt"},
+    };
+    for (const auto& [given, proposed] : cases) EXPECT_EQ(ProposedSaveName(given), proposed) << given;
+}
+
+}  // namespace

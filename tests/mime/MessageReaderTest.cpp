@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ExpectRaises.h"
+#include "FileUtils.h"
+#include "IdCoderXXE.h"
+#include "IdIOHandlerStream.h"
+#include "IdMessage.h"
+#include "IdMessageClient.h"
+#include "IdMessageCoderMIME.h"
+#include "IdMessageCoderUUE.h"
+#include "MessageDump.h"
+#include "ScopedTempFolder.h"
+#include "ViewStream.h"
+
+namespace {
+
+// Each test gets a fresh temporary folder, so the files the reader leaves
+// there can be counted.
+class MessageReader : public ::testing::Test {
+protected:
+    std::vector<std::string> TempFiles() const { return FTemp.Files(); }
+
+    // Reads a plain text (turned into the stored form) into message.
+    static void Read(TIdMessage& message, std::string_view eml) {
+        const std::string raw = EmlToRawMessage(eml);
+        TViewStream stream(raw);
+        message.ParseFromStream(stream, false);
+    }
+    static void ReadRaw(TIdMessage& message, const std::string& raw, bool headerOnly = false) {
+        TViewStream stream(raw);
+        message.ParseFromStream(stream, headerOnly);
+    }
+
+    TScopedTempFolder FTemp;
+};
+
+const char* const TwoAttachments =
+    "Subject: two\n"
+    "Content-Type: multipart/mixed; boundary=b\n"
+    "\n"
+    "--b\n"
+    "Content-Type: application/octet-stream; name=a.bin\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "QUJD\n"
+    "--b\n"
+    "Content-Type: application/octet-stream; name=b.bin\n"
+    "\n"
+    "plain\n"
+    "--b--\n";
+
+TEST_F(MessageReader, TemporaryFilesGoWithTheMessageThatHoldsThem) {
+    TIdMessage message;
+    Read(message, TwoAttachments);
+    ASSERT_EQ(message.Parts.Count(), 2);
+    EXPECT_EQ(TempFiles().size(), 2u);
+    const std::string first = message.Parts.Items(0).StoredPath;
+    EXPECT_EQ(first.rfind(FTemp.Path() + "/rvq", 0), 0u) << first;
+
+    Read(message, "Subject: plain\n\nno parts\n");
+    EXPECT_TRUE(TempFiles().empty());
+    Read(message, TwoAttachments);
+    Read(message, TwoAttachments);
+    EXPECT_EQ(TempFiles().size(), 2u);
+}
+
+TEST_F(MessageReader, AFailedAttachmentLeavesNoFileAndTheEarlierPartsStay) {
+    TIdMessage message;
+    const std::string raw =
+        "Subject: bad\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\nbefore\r\n--b\r\n\r\nok\r\n--b\r\n"
+        "Content-Type: x/y; name=f\r\nContent-Transfer-Encoding: base64\r\n\r\nQUJD\r\nQUJ\r\n--b--\r\n.\r\n";
+    EXPECT_TRUE(Raises<EIdException>([&] { ReadRaw(message, raw); },
+                                     "Ungleichm\xE4\xDF"
+                                     "ige Gr\xF6\xDF"
+                                     "e in DecodeToStream."));
+    EXPECT_EQ(message.Subject, "bad");
+    EXPECT_EQ(message.Body.JoinLines(), "before\r\n");
+    ASSERT_EQ(message.Parts.Count(), 1);
+    EXPECT_STREQ(message.Parts.Items(0).ClassName(), "TIdText");
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(MessageReader, HeaderOnlyLeavesTheBodyUnread) {
+    TIdMessage message;
+    const std::string raw = "Subject: s\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nx\r\n.\r\n";
+    ReadRaw(message, raw, true);
+    EXPECT_EQ(message.Subject, "s");
+    EXPECT_EQ(message.HeaderLines.Count(), 2);
+    EXPECT_EQ(message.Body.Count() + message.Parts.Count(), 0);
+}
+
+TEST_F(MessageReader, NoDecodeKeepsTheBodyRawButUnstuffed) {
+    TIdMessage message;
+    message.NoDecode = true;
+    Read(message, std::string(TwoAttachments) + ".dot\n");
+    EXPECT_EQ(message.Parts.Count(), 0);
+    ASSERT_EQ(message.Body.Count(), 11);
+    EXPECT_EQ(message.Body[0], "--b");
+    EXPECT_EQ(message.Body[10], ".dot");
+    EXPECT_TRUE(message.NoDecode);
+}
+
+TEST_F(MessageReader, AHeaderTerminatorSkipsEmptyLines) {
+    TIdMessage message;
+    TIdMessageClient client;
+    TMemoryStream source("Subject: a\r\n\r\nTo: x@y\r\nEND\r\nrest\r\n");
+    TMemoryStream scratch;
+    client.SetIOHandler(std::make_unique<TIdIOHandlerStream>(&source, &scratch));
+    EXPECT_EQ(client.ReadMessageHeader(message, "END"), "END");
+    EXPECT_EQ(message.HeaderLines.Count(), 2);
+    EXPECT_EQ(message.Recipients.ItemAt(0).Address, "x@y");
+    EXPECT_EQ(client.ReceiveLine(), "rest");
+}
+
+TEST_F(MessageReader, ASecondMessageLeavesNothingOfTheFirst) {
+    TIdMessage message;
+    Read(message, TwoAttachments);
+    Read(message, "To: z@z\n\nonly\n");
+    EXPECT_EQ(message.Subject, "");
+    EXPECT_EQ(message.HeaderLines.Count(), 1);
+    EXPECT_EQ(message.Body.JoinLines(), "only\r\n");
+    EXPECT_EQ(message.Parts.Count(), 0);
+    EXPECT_EQ(message.BoundaryStack.Count(), 0);
+}
+
+struct TProbeCase {
+    const char* line;
+    bool opens;
+    const char* fileName;
+};
+
+TEST(UUEProbe, RecognisesBeginLines) {
+    const TProbeCase cases[] = {
+        {"begin 644 report.txt", true, "report.txt"},
+        {"BEGIN 644 two words", true, "two words"},
+        {"begin 644 name ", true, "name "},
+        {"begin 644 ", true, ""},
+        {"begin  64 x", true, "x"},
+        {"begin 0x1 y", true, "y"},
+        {"begin 000 x", false, ""},
+        {"begin -12 x", false, ""},
+        {"begin 64 x", false, ""},
+        {"begin 6440 x", false, ""},
+        {"begin 644", false, ""},
+        {"begins 644 x", false, ""},
+    };
+    TIdMessage message;
+    TIdMessageDecoderInfoUUE probe;
+    for (const auto& c : cases) {
+        auto decoder = probe.ProbeLine(message, c.line);
+        EXPECT_EQ(decoder != nullptr, c.opens) << c.line;
+        if (decoder) {
+            EXPECT_EQ(decoder->PartFileName, c.fileName) << c.line;
+            EXPECT_EQ(decoder->PartKind, TDecodedPartKind::dpkAttachment);
+        }
+    }
+}
+
+struct TSchemeCase {
+    const char* line;
+    const char* scheme;  // "UUE", "XXE" or "" for the scheme error
+};
+
+TEST(UUEScheme, FullLinesDecideByTheirFirstCharacterShortOnesByTheirLength) {
+    const TSchemeCase cases[] = {
+        {"M", "UUE"},                           // decides at once, whatever follows
+        {"h", "XXE"},        {"#0V%T", "UUE"},  // 3 bytes: "Cat"
+        {"#0V%T!", "UUE"},                      // one character more is tolerated
+        {"1Eq3o", "XXE"},                       // "Cat" xxencoded
+        {"`", "UUE"},                           // an empty uuencoded line
+        {"+", "XXE"},                           // an empty xxencoded line
+        {"#0V", ""},                            // too short for either
+        {"!!!!!!!!!!!", ""}, {"end", ""},
+    };
+    for (const auto& c : cases) {
+        if (*c.scheme == '\0') {
+            EXPECT_TRUE(Raises<EIdException>([&] { ChooseUUEScheme(c.line); }, "Nicht erkannter UUE-Codierungsschema."))
+                << c.line;
+            continue;
+        }
+        const auto decoder = ChooseUUEScheme(c.line);
+        const bool isXXE = dynamic_cast<TIdDecoderXXE*>(decoder.get()) != nullptr;
+        EXPECT_EQ(isXXE ? "XXE" : "UUE", std::string(c.scheme)) << c.line;
+    }
+}
+
+struct TClassifyCase {
+    const char* contentType;
+    const char* disposition;
+    TDecodedPartKind kind;
+    const char* fileName;
+};
+
+TEST(MIMEPart, ClassifiesByDispositionAndName) {
+    using K = TDecodedPartKind;
+    const TClassifyCase cases[] = {
+        {"text/plain", "", K::dpkText, ""},
+        {"", "", K::dpkText, ""},
+        {"application/pdf; name=\"a b.pdf\"", "", K::dpkAttachment, "a b.pdf"},
+        {"application/pdf; name=x.pdf; other=1", "", K::dpkAttachment, "x.pdf"},
+        {"application/pdf", "ATTACHMENT", K::dpkAttachment, ""},
+        {"application/pdf; name=n.pdf", "attachment; filename=\"f.pdf\"", K::dpkAttachment, "f.pdf"},
+        {"text/plain", "inline; filename=\"f.txt\"", K::dpkText, ""},
+        {"text/plain", "attachment ; filename=x", K::dpkText, ""},
+        {"text/plain", "attachment; filename=\"=?windows-1251?Q?=CF.txt?=\"", K::dpkAttachment, "\xCF.txt"},
+        {"multipart/alternative; boundary=x", "", K::dpkText, ""},
+        {"application/x; name=\"open", "", K::dpkAttachment, "open"},
+    };
+    TIdMessage message;
+    for (const auto& c : cases) {
+        TIdMessageDecoderMIME decoder(message);
+        decoder.ClassifyPart(c.contentType, c.disposition);
+        EXPECT_EQ(decoder.PartKind, c.kind) << c.contentType << " | " << c.disposition;
+        EXPECT_EQ(decoder.PartFileName, c.fileName) << c.contentType << " | " << c.disposition;
+    }
+}
+
+TEST(MIMEPart, ProbeAnswersTheTopBoundaryOrAnEncodedBody) {
+    TIdMessage message;
+    TIdMessageDecoderInfoMIME probe;
+    EXPECT_NE(probe.ProbeLine(message, "--"), nullptr);  // an empty stack matches "--" alone
+    EXPECT_EQ(probe.ProbeLine(message, "text"), nullptr);
+    message.BoundaryStack.Push("OUTER");
+    message.BoundaryStack.Push("INNER");
+    EXPECT_NE(probe.ProbeLine(message, "--inner"), nullptr);
+    EXPECT_EQ(probe.ProbeLine(message, "--outer"), nullptr);
+    message.ContentTransferEncoding = "Base64";
+    auto decoder = probe.ProbeLine(message, "QUJD");
+    ASSERT_NE(decoder, nullptr);
+    auto& mime = dynamic_cast<TIdMessageDecoderMIME&>(*decoder);
+    EXPECT_EQ(mime.PendingFirstLine, "QUJD");
+    EXPECT_TRUE(mime.BodyIsEncoded);
+    EXPECT_EQ(mime.PartBoundary, "INNER");
+}
+
+}  // namespace
