@@ -6,6 +6,7 @@
 #include "FileUtils.h"
 #include "IdMessage.h"
 #include "IdMessageWriter.h"
+#include "MessageDump.h"
 
 TScratchFile::TScratchFile(std::string_view bytes) : Path(NewTempFileName()) {
     TFileStream file(Path, fmCreate);
@@ -40,10 +41,10 @@ std::string MixBytes(std::size_t size) {
     return bytes;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    TMemoryStream stream;
-    stream.LoadFromFile(path);
-    return stream.TakeData();
+std::string FileBytes(const std::string& path) {
+    std::string bytes;
+    ReadWholeFile(path, bytes);
+    return bytes;
 }
 
 std::string WrittenText(TIdMessage& msg, bool headerOnly) {

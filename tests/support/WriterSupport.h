@@ -29,7 +29,8 @@ private:
 char MixByte(std::size_t i);
 std::string MixBytes(std::size_t size);
 
-std::string ReadWholeFile(const std::string& path);
+// The bytes of a file; "" when it cannot be read.
+std::string FileBytes(const std::string& path);
 
 // The message as the writer writes it to a memory stream.
 std::string WrittenText(TIdMessage& msg, bool headerOnly = false);
