@@ -120,7 +120,10 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreAttachmentPart(std::un
     TTempFileGuard file(NewTempFileName());
     std::unique_ptr<TIdMessageDecoder> next;
     {
-        TFileStream destination(file.Path(), fmCreate);
+        // The file is new and empty already. Truncating it again on opening
+        // would make some file systems write it out at once on closing,
+        // which costs a disk wait per attachment.
+        TFileStream destination(file.Path(), fmOpenWrite);
         next = decoder->DecodePartBody(destination, FMessageEnd);
         destination.Flush();
     }

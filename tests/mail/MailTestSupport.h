@@ -33,7 +33,6 @@ private:
     std::string FPath;
 };
 
-// Every byte value once, in order.
 // Repeatable bytes of every value, from a fixed seed.
 inline std::string RandomBytes(std::size_t size, unsigned seed = 20240601) {
     std::mt19937 generator(seed);
@@ -42,6 +41,7 @@ inline std::string RandomBytes(std::size_t size, unsigned seed = 20240601) {
     return bytes;
 }
 
+// Every byte value once, in order.
 inline std::string AllByteValues() {
     std::string bytes(256, '\0');
     for (int i = 0; i < 256; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(i);

@@ -9,9 +9,19 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "Exceptions.h"
+#include "IdMessage.h"
+#include "MessageDump.h"
+#include "ScopedTempFolder.h"
+#include "Sha256.h"
+#include "StrUtils.h"
+#include "ViewStream.h"
 
 namespace {
 
@@ -58,6 +68,57 @@ TEST(Corpus, EveryMessageIsReadWithoutCrashHangOrSanitizerReport) {
         const std::string error = ErrorClassOf(output);
         EXPECT_TRUE(error.empty() || ruleErrors.count(error)) << file.filename() << " raised " << error;
     }
+}
+
+// file name -> the digests of its base64 attachments as an independent,
+// standard reader decodes them (tests/data/corpus-base64-attachments.tsv).
+std::map<std::string, std::set<std::string>> StandardDigests() {
+    std::map<std::string, std::set<std::string>> digests;
+    std::string table;
+    ReadWholeFile(std::string(RQ_TEST_DATA_DIR) + "/corpus-base64-attachments.tsv", table);
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string file, digest;
+        std::getline(fields, file, '\t');
+        std::getline(fields, digest, '\t');
+        digests[file].insert(digest);
+    }
+    return digests;
+}
+
+TEST(Corpus, Base64AttachmentsDecodeAsAStandardReaderDecodesThem) {
+    const auto files = CorpusMessages();
+    if (files.empty()) GTEST_SKIP() << "no corpus at " << RQ_CORPUS_DIR;
+    const auto standard = StandardDigests();
+    ASSERT_FALSE(standard.empty());
+    TScopedTempFolder temp;
+    int compared = 0;
+    for (const auto& file : files) {
+        std::string eml;
+        ASSERT_TRUE(ReadWholeFile(file.string(), eml));
+        const std::string raw = EmlToRawMessage(eml);
+        TIdMessage message;
+        TViewStream stream(raw);
+        try {
+            message.ParseFromStream(stream, false);
+        } catch (const Exception&) {
+            continue;  // what the rules reject is the other test's business
+        }
+        const auto known = standard.find(file.filename().string());
+        for (const auto& part : message.Parts) {
+            const auto* attachment = dynamic_cast<const TIdAttachment*>(part.get());
+            if (attachment == nullptr || AsciiUpperCase(attachment->ContentTransfer()) != "BASE64") continue;
+            std::string digest;
+            std::uint64_t size = 0;
+            ASSERT_TRUE(Sha256OfFile(attachment->StoredPath, digest, size));
+            ASSERT_NE(known, standard.end()) << file.filename() << ": no standard decoding listed";
+            EXPECT_TRUE(known->second.count(digest)) << file.filename() << ": " << attachment->FileName;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 10);
 }
 
 }  // namespace

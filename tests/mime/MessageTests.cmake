@@ -1,10 +1,11 @@
 # What reads a stored message for the tests, the benchmarks and rq-dump.
 add_library(rq_reader_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/../support/MessageBuilder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../support/MessageDump.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../support/Sha256.cpp
 )
 target_include_directories(rq_reader_support PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../support)
-target_link_libraries(rq_reader_support PUBLIC rq_mime)
+target_link_libraries(rq_reader_support PUBLIC rq_mail rq_mime)
 
 # The developer's dump tool: built with the tests, never installed.
 add_executable(rq-dump ${CMAKE_CURRENT_LIST_DIR}/../tools/RqDump.cpp)

@@ -1,0 +1,56 @@
+// Reading stored messages through TIdMessage::ParseFromStream, whole reads
+// with their temporary files, as the window does when a row is selected.
+// Targets: a 50 MB base64 attachment under 0.3 s, 2000 small parts under
+// 0.05 s, a 20 MB quoted-printable body under 0.15 s.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "BenchSupport.h"
+#include "IdMessage.h"
+#include "MessageBuilder.h"
+#include "MessageDump.h"
+#include "ViewStream.h"
+
+namespace {
+
+void ReadRepeatedly(benchmark::State& state, const std::string& raw) {
+    KeepFreedMemory();
+    TIdMessage message;  // one object for every read, as the window keeps one
+    for (auto _ : state) {
+        TViewStream stream(raw);
+        message.ParseFromStream(stream, false);
+        benchmark::DoNotOptimize(message.Parts.Count());
+    }
+    state.counters["parts"] = message.Parts.Count();
+    ReportMBps(state, static_cast<double>(raw.size()));
+}
+
+void BM_Read50MBBase64Attachment(benchmark::State& state) {
+    static const std::string raw = EmlToRawMessage(MessageWithBase64Attachment(50u << 20));
+    ReadRepeatedly(state, raw);
+}
+
+void BM_Read2000SmallTextParts(benchmark::State& state) {
+    static const std::string raw = EmlToRawMessage(MessageWithSmallParts(2000, 0));
+    ReadRepeatedly(state, raw);
+}
+
+void BM_Read2000SmallPartsEveryFourthAFile(benchmark::State& state) {
+    static const std::string raw = EmlToRawMessage(MessageWithSmallParts(2000, 4));
+    ReadRepeatedly(state, raw);
+}
+
+void BM_Read20MBQuotedPrintableBody(benchmark::State& state) {
+    static const std::string raw = EmlToRawMessage(MessageWithQuotedPrintableBody(20u << 20));
+    ReadRepeatedly(state, raw);
+}
+
+BENCHMARK(BM_Read50MBBase64Attachment)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Read2000SmallTextParts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read2000SmallPartsEveryFourthAFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read20MBQuotedPrintableBody)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
