@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,3 +222,106 @@ INSTANTIATE_TEST_SUITE_P(Messages, WriterRoundTrip, ::testing::ValuesIn(Cases())
 });
 
 }  // namespace
+
+// ---- read(write(m)) == m over varied messages ----
+
+// Random messages of every shape the writer lays out, with lines that test
+// its rules: dots at the start, blanks and TABs at the end, "=", 8-bit bytes,
+// lines long enough for soft breaks. No text ends in an empty line, since
+// the layout's own empty lines follow the text.
+class TRandomMessages {
+public:
+    explicit TRandomMessages(unsigned seed) : FRandom(seed) {}
+
+    Lines Text() {
+        Lines lines(Pick(1, 6));
+        for (auto& line : lines) line = Line();
+        if (lines.back().empty()) lines.back() = ".";
+        return lines;
+    }
+
+    std::string Bytes() {
+        const std::size_t sizes[] = {0, 1, 10, 14, 44, 45, 46, 57, 58, 59, 300};
+        std::string bytes(sizes[Pick(0, 10)], '\0');
+        for (auto& b : bytes) b = static_cast<char>(Pick(0, 255));
+        return bytes;
+    }
+
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(FRandom); }
+
+private:
+    std::string Line() {
+        static const std::string Pieces[] = {".", "..", "a", "Zeile", " ", "\t", "=", "=3D", "\xE9", "\xFF", "x"};
+        std::string line;
+        const int length = Pick(0, 3) == 0 ? Pick(60, 160) : Pick(0, 12);
+        while (static_cast<int>(line.size()) < length) line += Pieces[Pick(0, 10)];
+        // A line of the body that starts a uuencoded block would be one.
+        if (line.starts_with("begin")) line.insert(0, "x");
+        return line;
+    }
+
+    std::mt19937 FRandom;
+};
+
+struct TShape {
+    TIdMessageEncoding encoding;
+    const char* attachmentEncoding;
+    int textParts;
+    int attachments;
+};
+
+TEST(WriterRoundTripProperty, ReadingWhatWasWrittenGivesTheMessageBack) {
+    const TScopedTempFolder temp;
+    TRandomMessages random(20261217);
+    const TShape shapes[] = {
+        {TIdMessageEncoding::meMIME, "MIME", 0, 0}, {TIdMessageEncoding::meMIME, "MIME", 1, 0},
+        {TIdMessageEncoding::meMIME, "MIME", 3, 0}, {TIdMessageEncoding::meMIME, "MIME", 0, 2},
+        {TIdMessageEncoding::meMIME, "MIME", 2, 3}, {TIdMessageEncoding::meUU, "UUE", 0, 3},
+        {TIdMessageEncoding::meUU, "XXE", 0, 3},
+    };
+    for (int round = 0; round < 30; ++round) {
+        for (const auto& shape : shapes) {
+            TIdMessage msg;
+            msg.SetEncoding(shape.encoding);
+            msg.SetAttachmentEncoding(shape.attachmentEncoding);
+            const Lines body = random.Text();
+            for (const auto& line : body) msg.Body.Add(line);
+            std::vector<Lines> texts;
+            for (int i = 0; i < shape.textParts; ++i) {
+                texts.push_back(random.Text());
+                auto& part = msg.Parts.AddText();
+                for (const auto& line : texts.back()) part.Body.Add(line);
+            }
+            std::vector<std::string> files;
+            std::vector<TScratchFile> scratch;
+            for (int i = 0; i < shape.attachments; ++i) {
+                files.push_back(random.Bytes());
+                scratch.emplace_back(files.back());
+                msg.Parts.AddAttachment(scratch.back().Path).FileName = "f" + std::to_string(i) + ".bin";
+            }
+            const std::string stored = WrittenText(msg) + ".\r\n";
+
+            TIdMessage read;
+            TViewStream stream(stored);
+            ASSERT_NO_THROW(read.ParseFromStream(stream, false)) << stored;
+            // With attachments and no text parts the Body is the first text.
+            if (shape.attachments > 0 && shape.textParts == 0 && shape.encoding == TIdMessageEncoding::meMIME)
+                texts.insert(texts.begin(), body);
+            std::vector<Lines> readTexts;
+            std::vector<std::string> readFiles;
+            for (const auto& part : read.Parts) {
+                if (const auto* text = dynamic_cast<const TIdText*>(part.get()))
+                    if (!text->ContentType().starts_with("multipart/"))
+                        readTexts.push_back(WithoutTrailingEmptyLines(text->Body.Items()));
+                if (const auto* attachment = dynamic_cast<const TIdAttachment*>(part.get()))
+                    readFiles.push_back(FileBytes(attachment->StoredPath));
+            }
+            EXPECT_EQ(readTexts, texts) << stored;
+            EXPECT_TRUE(readFiles == files) << stored;
+            if (texts.empty()) {
+                EXPECT_EQ(WithoutTrailingEmptyLines(read.Body.Items()), body) << stored;
+            }
+        }
+        if (HasFailure()) break;
+    }
+}
