@@ -1,6 +1,7 @@
 #include "IdMessageWriter.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "FixedTexts.h"
@@ -36,12 +37,11 @@ std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
 // Where an attachment encoder writes: straight into the body output.
 class TBodyStream : public TStream {
 public:
-    using TSink = void (*)(void* writer, std::string_view bytes);
-    TBodyStream(void* writer, TSink sink) : FWriter(writer), FSink(sink) {}
+    explicit TBodyStream(std::function<void(std::string_view)> sink) : FSink(std::move(sink)) {}
 
     std::size_t Read(void*, std::size_t) override { return 0; }
     std::size_t Write(const void* buffer, std::size_t count) override {
-        FSink(FWriter, std::string_view(static_cast<const char*>(buffer), count));
+        FSink(std::string_view(static_cast<const char*>(buffer), count));
         return count;
     }
     // Output has no position to move to.
@@ -49,8 +49,7 @@ public:
     void SetSize(std::int64_t) override {}
 
 private:
-    void* FWriter;
-    TSink FSink;
+    std::function<void(std::string_view)> FSink;
 };
 
 // The encoder counts a line's own CR and LF toward its 71 characters: when
@@ -222,9 +221,7 @@ void TIdMessageWriter::WriteAttachmentPart(TIdAttachment& attachment, std::strin
         SendHeaderLines(attachment.ExtraHeaders, true);
         SendBodyLine("");
     }
-    TBodyStream content(this, [](void* writer, std::string_view bytes) {
-        static_cast<TIdMessageWriter*>(writer)->SendBodyBytes(bytes);
-    });
+    TBodyStream content([this](std::string_view bytes) { SendBodyBytes(bytes); });
     attachment.WriteEncoded(content);
     SendBodyLine("");
 }

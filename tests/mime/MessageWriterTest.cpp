@@ -317,6 +317,8 @@ TEST_F(Writer, DateIsTheSetDateOrTheTimeOfTheBuild) {
     msg.Date = 0.125;  // what a message read without a "Date" header holds here
     EXPECT_FALSE(msg.UseNowForDate());
     EXPECT_EQ(msg.BuildHeaderLines().ReadValue("Date"), "Sat, 30 Dec 1899 03:00:00 +0300");
+    msg.Date = -1.25;  // before that day the time of day counts without its sign
+    EXPECT_EQ(msg.BuildHeaderLines().ReadValue("Date"), "Fri, 29 Dec 1899 06:00:00 +0300");
     msg.Date = EncodeDateTime(2024, 2, 29, 23, 59, 59);
     EXPECT_EQ(msg.BuildHeaderLines().ReadValue("Date"), "Thu, 29 Feb 2024 23:59:59 +0300");
 
