@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "IdMessage.h"
+#include "RoundTripMessages.h"
 #include "ScopedTempFolder.h"
 #include "Sha256.h"
 #include "ViewStream.h"
@@ -19,103 +20,9 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-struct TFiles {
-    TScratchFile ten{MixBytes(10)};
-    TScratchFile zero{""};
-    // A uuencoded line of 14 bytes begins with "."
-    TScratchFile fiftyNine{MixBytes(59)};
-    TScratchFile big{MixBytes(5000)};
-};
-
-struct TAttachmentSpec {
-    std::string name;
-    const TScratchFile* file;
-};
-
-struct TRoundTripCase {
-    const char* name;
-    TIdMessageEncoding encoding;
-    std::string attachmentEncoding;
-    Lines body;
-    std::vector<Lines> textParts;
-    std::vector<TAttachmentSpec> attachments;
-    // What the reader gives back: the Body, and the text parts' lines (the
-    // writer's layout puts empty lines after a part's text, which the reader
-    // keeps).
-    Lines readBody;
-    std::vector<Lines> readTexts;
-};
-
-std::ostream& operator<<(std::ostream& os, const TRoundTripCase& c) { return os << c.name; }
-
-const TFiles& Files() {
-    static const TFiles files;
-    return files;
-}
-
-const Lines DottedBody = {"Hello", ".", "..x", "", ".end"};
-
-std::vector<TRoundTripCase> Cases() {
-    const TFiles& f = Files();
-    const auto m = TIdMessageEncoding::meMIME;
-    const auto u = TIdMessageEncoding::meUU;
-    const std::vector<TAttachmentSpec> three = {{"ten.bin", &f.ten}, {"zero.bin", &f.zero}, {"big.dat", &f.big}};
-    const std::vector<TAttachmentSpec> blocks = {
-        {"ten.bin", &f.ten}, {"zero.bin", &f.zero}, {"59.bin", &f.fiftyNine}, {"big.dat", &f.big}};
-    return {
-        {"plain", m, "MIME", DottedBody, {}, {}, DottedBody, {}},
-        {"two text parts",
-         m,
-         "MIME",
-         {"not written"},
-         {{"one", ".", "..x"},
-          {"two", std::string(72, 'q') + ".soft",
-           "Gr\xFC\xDF"
-           "e ",
-           ""}},
-         {},
-         {Lines{"This is a multi-part message in MIME format", ""}},
-         {{"one", ".", "..x", ""},
-          {"two", std::string(72, 'q') + ".soft",
-           "Gr\xFC\xDF"
-           "e ",
-           "", ""}}},
-        {"text and two attachments",
-         m,
-         "MIME",
-         DottedBody,
-         {},
-         {{"ten.bin", &f.ten}, {"zero.bin", &f.zero}},
-         {"This is a multi-part message in MIME format", ""},
-         {Lines{"Hello", ".", "..x", "", ".end", ""}}},
-        {"two text parts and attachments",
-         m,
-         "MIME",
-         {"not written"},
-         {{".a"}, {"b"}},
-         three,
-         {"This is a multi-part message in MIME format", "", ""},
-         {Lines{}, Lines{".a", "", ""}, Lines{"b", "", ""}}},
-        {"uuencoded", u, "UUE", DottedBody, {}, blocks, {"Hello", ".", "..x", "", ".end", "", "", "", "", ""}, {}},
-        {"xxencoded", u, "XXE", DottedBody, {}, blocks, {"Hello", ".", "..x", "", ".end", "", "", "", "", ""}, {}},
-    };
-}
-
 std::string WrittenText(const TRoundTripCase& c) {
     TIdMessage msg;
-    msg.SetEncoding(c.encoding);
-    msg.SetAttachmentEncoding(c.attachmentEncoding);
-    msg.Subject = "Round trip";
-    msg.From.SetText("ann@example.org");
-    msg.Body.Clear();
-    for (const auto& line : c.body) msg.Body.Add(line);
-    for (const auto& text : c.textParts) {
-        auto& part = msg.Parts.AddText();
-        for (const auto& line : text) part.Body.Add(line);
-    }
-    for (const auto& a : c.attachments) msg.Parts.AddAttachment(a.file->Path).FileName = a.name;
+    BuildMessage(c, msg, "Round trip");
     return WrittenText(msg);
 }
 
@@ -130,22 +37,8 @@ TEST_P(WriterRoundTrip, TheReaderGivesBackTheLinesAndTheFiles) {
     TIdMessage read;
     TViewStream stream(stored);
     read.ParseFromStream(stream, false);
-
     EXPECT_EQ(read.Subject, "Round trip");
-    EXPECT_EQ(read.Body.Items(), c.readBody);
-    std::vector<Lines> texts;
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& part : read.Parts) {
-        if (const auto* text = dynamic_cast<const TIdText*>(part.get())) texts.push_back(text->Body.Items());
-        if (const auto* attachment = dynamic_cast<const TIdAttachment*>(part.get()))
-            files.emplace_back(attachment->FileName, FileBytes(attachment->StoredPath));
-    }
-    EXPECT_EQ(texts, c.readTexts);
-    ASSERT_EQ(files.size(), c.attachments.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        EXPECT_EQ(files[i].first, c.attachments[i].name);
-        EXPECT_TRUE(files[i].second == FileBytes(c.attachments[i].file->Path)) << c.attachments[i].name;
-    }
+    EXPECT_EQ(ReadBackDifferences(c, read), std::vector<std::string>{});
 }
 
 std::string Hex(std::string_view bytes) {
@@ -202,7 +95,7 @@ std::vector<std::string> RunChecker(const std::vector<std::string>& paths) {
 // Python starts slowly: every message goes through one run of the checker.
 TEST(WriterRoundTripPython, PythonsEmailPackageReadsTheSameTextAndFiles) {
     if (std::system("python3 -c 'import email' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
-    const auto cases = Cases();
+    const auto cases = RoundTripCases();
     std::vector<TScratchFile> written;
     std::vector<std::string> paths;
     for (const auto& c : cases) {
@@ -214,12 +107,8 @@ TEST(WriterRoundTripPython, PythonsEmailPackageReadsTheSameTextAndFiles) {
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(outputs[i], ExpectedCheck(cases[i])) << cases[i].name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, WriterRoundTrip, ::testing::ValuesIn(Cases()), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Messages, WriterRoundTrip, ::testing::ValuesIn(RoundTripCases()),
+                         [](const auto& info) { return TestNameOf(info.param); });
 
 }  // namespace
 

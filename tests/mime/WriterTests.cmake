@@ -1,5 +1,8 @@
 # Helpers of the writer's tests that the benchmarks use too.
-add_library(rq_writer_support STATIC ${PROJECT_SOURCE_DIR}/tests/support/WriterSupport.cpp)
+add_library(rq_writer_support STATIC
+  ${PROJECT_SOURCE_DIR}/tests/support/WriterSupport.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/RoundTripMessages.cpp
+)
 target_include_directories(rq_writer_support PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
 target_link_libraries(rq_writer_support PUBLIC rq_reader_support)
 
