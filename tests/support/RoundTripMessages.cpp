@@ -68,6 +68,14 @@ std::vector<TRoundTripCase> RoundTripCases() {
          three,
          {"This is a multi-part message in MIME format", "", ""},
          {Lines{}, Lines{".a", "", ""}, Lines{"b", "", ""}}},
+        {"related attachment",
+         m,
+         "MIME",
+         {"See the picture."},
+         {},
+         {{"pic.bin", &f.ten, "<pic1@example.org>"}, {"ten.bin", &f.ten}},
+         {"This is a multi-part message in MIME format", ""},
+         {Lines{"See the picture.", ""}}},
         {"uuencoded", u, "UUE", DottedBody, {}, blocks, {"Hello", ".", "..x", "", ".end", "", "", "", "", ""}, {}},
         {"xxencoded", u, "XXE", DottedBody, {}, blocks, {"Hello", ".", "..x", "", ".end", "", "", "", "", ""}, {}},
     };
@@ -90,7 +98,11 @@ void BuildMessage(const TRoundTripCase& c, TIdMessage& msg, const std::string& s
         auto& part = msg.Parts.AddText();
         for (const auto& line : text) part.Body.Add(line);
     }
-    for (const auto& a : c.attachments) msg.Parts.AddAttachment(a.file->Path).FileName = a.name;
+    for (const auto& a : c.attachments) {
+        auto& attachment = msg.Parts.AddAttachment(a.file->Path);
+        attachment.FileName = a.name;
+        attachment.ExtraHeaders.WriteValue("Content-ID", a.contentId);
+    }
 }
 
 std::vector<std::string> ReadBackDifferences(const TRoundTripCase& c, const TIdMessage& read) {

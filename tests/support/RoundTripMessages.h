@@ -16,6 +16,7 @@ using Lines = std::vector<std::string>;
 struct TAttachmentSpec {
     std::string name;
     const TScratchFile* file;
+    std::string contentId = {};  // makes the message multipart/related
 };
 
 struct TRoundTripCase {
