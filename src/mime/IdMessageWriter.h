@@ -70,8 +70,6 @@ protected:
     void SendHeaderLine(std::string_view text, bool inBody);
     void SendHeaderLines(const TStrings& lines, bool inBody);
 
-    TIdTCPConnection& Connection() const { return FConnection; }
-
 private:
     void WriteMultipartBody(TIdMessage& msg);
     void WriteAlternativeBlock(TIdMessage& msg);
