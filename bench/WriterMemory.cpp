@@ -47,6 +47,18 @@ TRun WriteOnce(TIdMessage& message, std::size_t presize = 0) {
     return {seconds, static_cast<std::size_t>(out.Size())};
 }
 
+// The same number of bytes written into a fresh memory stream in the
+// connection's 64 KiB pieces, without any writer: what the destination
+// alone costs in fresh pages.
+double FillSeconds(std::size_t size) {
+    const std::string piece(64 * 1024, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    TMemoryStream out;
+    for (std::size_t done = 0; done < size; done += piece.size())
+        out.WriteBuffer(piece.data(), std::min(piece.size(), size - done));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 int main() {
@@ -67,6 +79,7 @@ int main() {
     ResetPeak();
     const TRun presized = WriteOnce(message, first.size + (1u << 20));
     const double presizedPeak = PeakResidentMB();
+    const double fill = FillSeconds(first.size);
 
     KeepFreedMemory();
     std::vector<double> times;
@@ -76,6 +89,7 @@ int main() {
     std::printf("attachment: %.1f MB in a file; written message: %.1f MB\n", attachmentMB, first.size / 1048576.0);
     std::printf("ravenquill  write: best %.3f s, median %.3f s (memory reused); first %.3f s (fresh pages)\n",
                 times.front(), times[2], first.seconds);
+    std::printf("memory stream alone, filled with as many bytes in 64 KiB pieces: %.3f s (fresh pages)\n", fill);
     std::printf("ravenquill  peak resident, growing stream: %.1f MB (%.1f MB before; %.2fx the attachment)\n", peak,
                 before, peak / attachmentMB);
     std::printf("ravenquill  peak resident, stream given its size: %.1f MB (%.2fx the attachment; %.3f s)\n",
