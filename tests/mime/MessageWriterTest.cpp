@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -323,12 +322,12 @@ TEST_F(Writer, DateIsTheSetDateOrTheTimeOfTheBuild) {
     EXPECT_EQ(msg.BuildHeaderLines().ReadValue("Date"), "Thu, 29 Feb 2024 23:59:59 +0300");
 
     msg.SetUseNowForDate(true);
+    // The time of the build, to the second it was built in.
+    const std::string before = FormatMailDate(CurrentDateTime());
     const std::string now = msg.BuildHeaderLines().ReadValue("Date");
-    EXPECT_TRUE(std::regex_match(now, std::regex("(Sun|Mon|Tue|Wed|Thu|Fri|Sat), [0-9]{1,2} [A-Z][a-z]{2} "
-                                                 "[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} \\+0300")))
-        << now;
-    EXPECT_EQ(now.substr(now.size() - 22, 4), FormatMailDate(CurrentDateTime()).substr(now.size() - 22, 4))
-        << "the year of the build";
+    const std::string after = FormatMailDate(CurrentDateTime());
+    EXPECT_TRUE(now == before || now == after) << now << " between " << before << " and " << after;
+    EXPECT_TRUE(now.ends_with(" +0300")) << now;
 }
 
 TEST_F(Writer, HeaderOnlyWritesTheHeaderAndItsEmptyLine) {
