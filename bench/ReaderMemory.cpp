@@ -16,27 +16,10 @@
 #include "IdMessage.h"
 #include "MessageBuilder.h"
 #include "MessageDump.h"
+#include "ResidentMemory.h"
 #include "ViewStream.h"
 
 namespace {
-
-// The process's resident high-water mark in MB, from /proc.
-double PeakResidentMB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
-
-double ResidentMB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
-
-// Starts a new high-water mark at the current resident size.
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double ReadSeconds(TIdMessage& message, const std::string& raw) {
     const auto start = std::chrono::steady_clock::now();

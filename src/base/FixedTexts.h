@@ -35,4 +35,9 @@ inline constexpr const char* UnrecognisedUUEScheme = "Nicht erkannter UUE-Codier
 inline constexpr const char* TimeZoneInfoFailed =
     "Das Einlesen der Informationen \xFC" "ber die Zeitzone ist fehlgeschlagen.";
 
+// The message writer.
+inline constexpr const char* EncodingText = "Text wird codiert";
+inline constexpr const char* EncodingAttachment = "Anlage wird codiert";
+inline constexpr const char* UUOnlyBodyAndAttachments = "Ung\xFCltige Codierung. UU gestattet nur Rumpf und Anlage";
+
 }  // namespace FixedTexts

@@ -1,6 +1,7 @@
 #include "MailDate.h"
 
 #include <cctype>
+#include <cmath>
 #include <ctime>
 #include <string>
 
@@ -123,4 +124,62 @@ TDateTime MailDateToLocal(std::string_view text) {
     TDateTime zone = 0;
     const TDateTime value = ParseRFC822Date(text, zone);
     return value - zone + LocalOffsetFromUTC();
+}
+
+namespace {
+
+constexpr const char* DayAbbreviations[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* MonthAbbreviations[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr long MillisecondsPerDay = 86400000;
+
+struct TCivilDate {
+    long year;
+    unsigned month;
+    unsigned day;
+};
+
+// The civil date of a day counted from 1970-01-01 (proleptic Gregorian).
+TCivilDate CivilFromDays(long z) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<long>(yoe) + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+std::string TwoDigits(long value) {
+    return std::string(1, static_cast<char>('0' + value / 10 % 10)) + static_cast<char>('0' + value % 10);
+}
+
+std::string OffsetText(TDateTime offset) {
+    const long minutes = std::lround(offset * 1440);
+    const long size = minutes < 0 ? -minutes : minutes;
+    return (minutes < 0 ? "-" : "+") + TwoDigits(size / 60) + TwoDigits(size % 60);
+}
+
+}  // namespace
+
+TDateTime CurrentDateTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const double seconds = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+    return seconds / 86400.0 + UnixEpochAsDateTime + LocalOffsetFromUTC();
+}
+
+std::string FormatMailDate(TDateTime value) {
+    const double whole = std::trunc(value);
+    const auto days = static_cast<long>(whole);
+    long milliseconds = std::lround(std::fabs(value - whole) * MillisecondsPerDay);
+    if (milliseconds >= MillisecondsPerDay) milliseconds = MillisecondsPerDay - 1;
+    const long seconds = milliseconds / 1000;
+    const TCivilDate date = CivilFromDays(days - UnixEpochAsDateTime);
+    const long weekday = ((days + 6) % 7 + 7) % 7;  // day 0, 30 December 1899, was a Saturday
+    return std::string(DayAbbreviations[weekday]) + ", " + std::to_string(date.day) + " " +
+           MonthAbbreviations[date.month - 1] + " " + std::to_string(date.year) + " " + TwoDigits(seconds / 3600) +
+           ":" + TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60) + " " + OffsetText(LocalOffsetFromUTC());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The platform's date type: days since 30 December 1899 as a double, the
@@ -23,3 +24,12 @@ TDateTime ParseRFC822Date(std::string_view text, TDateTime& zone);
 // offset. An empty or unreadable value counts as 0 before both corrections,
 // so it yields the local offset itself.
 TDateTime MailDateToLocal(std::string_view text);
+
+// The local date and time now.
+TDateTime CurrentDateTime();
+
+// A "Date" header value such as "Tue, 15 Dec 2026 02:04:16 +0300": the
+// English day and month names, the date and time of value, and the local
+// offset from UTC in force now (not the one at that date). The day comes
+// from the whole days of value, the time from its fraction without sign.
+std::string FormatMailDate(TDateTime value);

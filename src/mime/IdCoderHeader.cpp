@@ -293,11 +293,15 @@ private:
 // far and the open run of words that need encoding.
 class THeaderTextEncoder {
 public:
-    THeaderTextEncoder(std::string_view text, const TByteSet& specials, char headerEncoding, std::string_view charset)
+    // jisWords: the text is ISO-2022-JP, whose encoded words must each
+    // decode by themselves.
+    THeaderTextEncoder(std::string_view text, const TByteSet& specials, char headerEncoding, std::string_view charset,
+                       bool jisWords)
         : FText(text),
           FNeedSet(AlwaysEncodedChars | specials),
           FEncoding(headerEncoding),
-          FBeginMarker("=?" + std::string(charset) + "?" + std::string(1, headerEncoding) + "?") {}
+          FBeginMarker("=?" + std::string(charset) + "?" + std::string(1, headerEncoding) + "?"),
+          FJisWords(jisWords) {}
 
     std::string Run() {
         std::size_t i = 0;
@@ -336,14 +340,83 @@ private:
     // closed now.
     void EmitEncodedWords(std::string_view run) {
         OpenWord();
-        if (FEncoding == 'Q' || FEncoding == 'q')
-            EmitQ(run);
+        if (FJisWords && !FitsOneWord(run))
+            EmitJisWords(run);
         else
-            EmitB(run);
+            EmitBytes(run);
         FOut += "?=";
     }
 
+    bool IsQ() const { return FEncoding == 'Q' || FEncoding == 'q'; }
+
+    void EmitBytes(std::string_view bytes) {
+        if (IsQ())
+            EmitQ(bytes);
+        else
+            EmitB(bytes);
+    }
+
+    std::size_t QPieceLength(char c) const {
+        return c != ' ' && (FNeedSet.Contains(c) || QEncodedSpecials.Contains(c)) ? 3 : 1;
+    }
+
+    // The length of the encoded text of bytes, markers not counted.
+    std::size_t EncodedLength(std::string_view bytes) const {
+        if (!IsQ()) return (bytes.size() + 2) / 3 * 4;
+        std::size_t length = 0;
+        for (char c : bytes) length += QPieceLength(c);
+        return length;
+    }
+
+    bool FitsOneWord(std::string_view bytes) const {
+        return FBeginMarker.size() + 2 + EncodedLength(bytes) <= MaxEncodedWordLength;
+    }
+
+    // ISO-2022-JP split over several words: each word is cut between whole
+    // characters, starts in the mode its first character needs and returns
+    // to ASCII before it ends, so that every word decodes by itself.
+    void EmitJisWords(std::string_view run) {
+        std::string word;
+        bool wordDoubleByte = false;
+        bool textDoubleByte = false;
+        for (std::size_t i = 0; i < run.size();) {
+            const std::string_view rest = run.substr(i);
+            if (rest.starts_with(EscToDoubleByte) || rest.starts_with(EscToSingleByte)) {
+                textDoubleByte = rest.starts_with(EscToDoubleByte);
+                i += 3;
+                continue;
+            }
+            const std::string_view character = rest.substr(0, textDoubleByte && rest.size() >= 2 ? 2 : 1);
+            std::string piece = ModeSwitch(wordDoubleByte, textDoubleByte).append(character);
+            if (!word.empty() && !FitsOneWord(word + piece + ModeSwitch(textDoubleByte, false))) {
+                EmitJisWord(word + ModeSwitch(wordDoubleByte, false));
+                word.clear();
+                piece = ModeSwitch(false, textDoubleByte).append(character);
+            }
+            word += piece;
+            wordDoubleByte = textDoubleByte;
+            i += character.size();
+        }
+        EmitJisWord(word + ModeSwitch(wordDoubleByte, false));
+    }
+
+    static std::string ModeSwitch(bool fromDoubleByte, bool toDoubleByte) {
+        if (fromDoubleByte == toDoubleByte) return {};
+        return std::string(toDoubleByte ? EscToDoubleByte : EscToSingleByte);
+    }
+
+    // The first word is already open when this is called.
+    void EmitJisWord(std::string_view word) {
+        if (FWordHasText) {
+            FOut += "?=\r\n\t";
+            OpenWord();
+        }
+        EmitBytes(word);
+        FWordHasText = true;
+    }
+
     void OpenWord() {
+        FWordHasText = false;
         FOut += FBeginMarker;
         FColumn = FBeginMarker.size() + 2;
     }
@@ -358,14 +431,13 @@ private:
         static constexpr char Hex[] = "0123456789ABCDEF";
         for (char c : run) {
             char piece[3];
-            std::size_t length = 1;
+            const std::size_t length = QPieceLength(c);
             if (c == ' ') {
                 piece[0] = '_';
-            } else if (FNeedSet.Contains(c) || QEncodedSpecials.Contains(c)) {
+            } else if (length == 3) {
                 piece[0] = '=';
                 piece[1] = Hex[Byte(c) >> 4];
                 piece[2] = Hex[Byte(c) & 0x0F];
-                length = 3;
             } else {
                 piece[0] = c;
             }
@@ -391,6 +463,8 @@ private:
     TByteSet FNeedSet;
     char FEncoding;
     std::string FBeginMarker;
+    bool FJisWords;
+    bool FWordHasText = false;
     std::size_t FRunStart = NoRun;
     std::size_t FColumn = 0;
     std::string FOut;
@@ -398,16 +472,6 @@ private:
 
 bool HoldsControlOrHighByte(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return Byte(c) < 0x20 || Byte(c) >= 0x7F; });
-}
-
-std::string QuotedName(std::string_view name) {
-    std::string quoted = "\"";
-    for (char c : name) {
-        if (c == '\\' || c == '"') quoted += '\\';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
 }
 
 std::string AsciiLowerCase(std::string_view text) {
@@ -511,7 +575,7 @@ std::string EncodeHeaderText(std::string_view text, const TByteSet& specials, ch
                              std::string_view charset) {
     const std::string converted = transfer == TTransfer::iso2022jp ? ShiftJisToIso2022Jp(text) : std::string(text);
     if (headerEncoding == '8') return converted;
-    return THeaderTextEncoder(converted, specials, headerEncoding, charset).Run();
+    return THeaderTextEncoder(converted, specials, headerEncoding, charset, transfer == TTransfer::iso2022jp).Run();
 }
 
 std::string FormatAddressForHeader(const TIdEMailAddressItem& item, char headerEncoding, TTransfer transfer,
@@ -519,7 +583,7 @@ std::string FormatAddressForHeader(const TIdEMailAddressItem& item, char headerE
     if (item.Name.empty()) return item.Address;
     const std::string name = HoldsControlOrHighByte(item.Name)
                                  ? EncodeHeaderText(item.Name, AddressNameSpecials, headerEncoding, transfer, charset)
-                                 : QuotedName(item.Name);
+                                 : QuoteWithEscapes(item.Name);
     return name + " <" + item.Address + ">";
 }
 

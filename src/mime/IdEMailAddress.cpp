@@ -12,16 +12,6 @@ constexpr std::string_view BlankAndTab = " \t";
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-std::string QuoteWithEscapes(std::string_view text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (QuoteEscapeChars.find(c) != std::string_view::npos) quoted += '\\';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
-}
-
 // The scanner of one mailbox text. It eats the rest from the front, one
 // found character at a time; what it keeps goes to the item's Name or
 // Address. The rest is the text from FFirst on: eating moves FFirst, so a
@@ -193,6 +183,16 @@ private:
 };
 
 }  // namespace
+
+std::string QuoteWithEscapes(std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (QuoteEscapeChars.find(c) != std::string_view::npos) quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
 
 std::size_t PosOfAnyChar(std::string_view chars, std::string_view text) {
     const auto p = text.find_first_of(chars);

@@ -17,6 +17,11 @@ inline constexpr std::string_view DisplayNameChars =
 // Characters written with a backslash before them inside a quoted string.
 inline constexpr std::string_view QuoteEscapeChars = "\\\"";
 
+// The text as a quoted string: double quotes around it and a backslash before
+// each of QuoteEscapeChars, so nothing in it can end the string early. The
+// one quoting routine of header values (display names, parameters).
+std::string QuoteWithEscapes(std::string_view text);
+
 // Smallest position (from 1) in text of any of the characters; 0 when none occurs.
 std::size_t PosOfAnyChar(std::string_view chars, std::string_view text);
 // Position (from 1) of the first character of text that is not among chars;

@@ -9,6 +9,25 @@ constexpr TByteSet FoldBreakChars{"\t ,"};
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
+// A bare CR or a bare LF ends a line for many mail programs as surely as CR
+// LF does; inside a value each becomes CR LF, so that it is folded and kept
+// inside its header like one.
+std::string WithCrLfBreaks(std::string_view text) {
+    if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
+    std::string result;
+    result.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            result += c;
+            continue;
+        }
+        result += "\r\n";
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return result;
+}
+
 // The scan state of WrapHeaderLine. Positions count from 1 like the
 // columns, so that "the break position is after the line start" reads as
 // written and 0 can mean "no break point yet".
@@ -136,14 +155,14 @@ void TIdHeaderList::RemoveContinuationLines(int index) {
     while (IsContinuationLine(index + 1)) Delete(index + 1);
 }
 
-TStringList TIdHeaderList::SplitFolded(std::string_view text) const {
-    const std::string folded = WrapHeaderLine(text, FoldBreakText, FoldBreakChars, FoldWidth);
+TStringList HeaderLinePieces(std::string_view text) {
+    const std::string broken = WithCrLfBreaks(text);
     TStringList pieces;
     std::size_t start = 0;
-    while (start < folded.size()) {
-        std::size_t end = folded.find("\r\n", start);
-        if (end == std::string::npos) end = folded.size();
-        std::string piece = TrimBlanksRight(std::string_view(folded).substr(start, end - start));
+    while (start < broken.size()) {
+        std::size_t end = broken.find("\r\n", start);
+        if (end == std::string::npos) end = broken.size();
+        std::string piece = TrimBlanksRight(std::string_view(broken).substr(start, end - start));
         // A fold made right behind a fold the text already had leaves a piece
         // of blanks only; written as an empty line it would end the header
         // block, and it adds nothing to the value when read back.
@@ -157,6 +176,10 @@ TStringList TIdHeaderList::SplitFolded(std::string_view text) const {
         start = end + 2;
     }
     return pieces;
+}
+
+TStringList TIdHeaderList::SplitFolded(std::string_view text) const {
+    return HeaderLinePieces(WrapHeaderLine(WithCrLfBreaks(text), FoldBreakText, FoldBreakChars, FoldWidth));
 }
 
 void TIdHeaderList::ReplaceFolded(std::string_view text, int index) {

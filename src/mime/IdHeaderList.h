@@ -42,6 +42,12 @@ private:
 std::string WrapHeaderLine(std::string_view line, std::string_view breakText, const TByteSet& breakChars,
                            int maxColumn);
 
+// The physical lines of one header line whose text may hold line breaks (CR
+// LF, a bare CR or a bare LF): a piece that does not begin with a blank or
+// TAB gets a blank in front, so that it continues the header instead of
+// starting one; trailing blanks go, and pieces of blanks only are dropped.
+TStringList HeaderLinePieces(std::string_view text);
+
 // The header lines of a message or of one part, one entry per physical line.
 // Values are looked up by name without regard to case, unfolded on reading
 // and folded on writing.

@@ -1,6 +1,9 @@
 #include "IdMessage.h"
 
+#include "Exceptions.h"
+#include "FixedTexts.h"
 #include "IdMessageClient.h"
+#include "IdMessageCoder.h"
 #include "StrUtils.h"
 
 TIdMessage::TIdMessage() {
@@ -115,4 +118,71 @@ void SplitNewsGroups(std::string_view value, TStrings& groups) {
         item += c;
     }
     flush();
+}
+
+// ---- Writing: the header lines ----
+
+namespace {
+
+constexpr std::string_view LibraryName = "Ravenquill 1.0";
+
+// The three settings of encoded header text, after OnInitializeISO.
+struct THeaderEncoding {
+    TTransfer transfer;
+    char letter;
+    std::string charset;
+
+    std::string Text(std::string_view text) const { return EncodeHeaderText(text, {}, letter, transfer, charset); }
+    std::string Address(const TIdEMailAddressItem& item) const {
+        return FormatAddressForHeader(item, letter, transfer, charset);
+    }
+    std::string Addresses(const TIdEMailAddressList& list) const {
+        return FormatAddressListForHeader(list, letter, transfer, charset);
+    }
+};
+
+}  // namespace
+
+void TIdMessage::DoInitializeISO(TTransfer& transfer, char& headerEncoding, std::string& charset) {
+    if (OnInitializeISO) OnInitializeISO(transfer, headerEncoding, charset);
+}
+
+TIdHeaderList TIdMessage::BuildHeaderLines() {
+    Parts.Tally();
+    const bool mime = FEncoding == TIdMessageEncoding::meMIME;
+    if (mime) {
+        Parts.EncoderInfo->PrepareMessage(*this);
+        if (!CharSet.empty()) {
+            const std::string parameter = "charset=" + QuoteWithEscapes(CharSet);
+            ContentType = ContentType.empty() ? parameter : ContentType + ";\r\n\t" + parameter;
+        }
+    } else if (Parts.RelatedPartTally > 0 || Parts.TextPartTally > 0) {
+        throw EIdMessageException(FixedTexts::UUOnlyBodyAndAttachments);
+    }
+    THeaderEncoding encoding{};
+    DefaultHeaderCharset(encoding.transfer, encoding.letter, encoding.charset);
+    DoInitializeISO(encoding.transfer, encoding.letter, encoding.charset);
+
+    TIdHeaderList headers;
+    headers.CopyFrom(HeaderLines);
+    headers.WriteValue("From", encoding.Address(From));
+    headers.WriteValue("Subject", encoding.Text(Subject));
+    headers.WriteValue("To", encoding.Addresses(Recipients));
+    headers.WriteValue("Cc", encoding.Addresses(CCList));
+    headers.WriteValue("Newsgroups", NewsGroups.JoinWithCommas());
+    if (mime) {
+        headers.WriteValue("Content-Type", ContentType);
+        if (Parts.Count() > 0) headers.WriteValue("MIME-Version", "1.0");
+        headers.WriteValue("Content-Transfer-Encoding", ContentTransferEncoding);
+    }
+    headers.WriteValue("Sender", Sender.Text());
+    headers.WriteValue("Reply-To", encoding.Addresses(ReplyTo));
+    headers.WriteValue("Organization", encoding.Text(Organization));
+    headers.WriteValue("Disposition-Notification-To", encoding.Address(ReceiptRecipient));
+    headers.WriteValue("References", References);
+    headers.WriteValue("Date", FormatMailDate(UseNowForDate() ? CurrentDateTime() : Date));
+    headers.WriteValue("X-Priority", IntToDecimal(static_cast<int>(Priority) + 1));
+    headers.WriteValue("X-Library", LibraryName);
+    headers.AppendAll(ExtraHeaders);
+    return headers;
 }

@@ -45,6 +45,18 @@ public:
     // message keeps what was read before it.
     void ParseFromStream(TStream& stream, bool headerOnly);
 
+    // The header lines to send, one entry per physical line: the raw lines
+    // kept from reading, the headers built from the properties (each
+    // replacing a kept line of its name), then ExtraHeaders. Counts the parts
+    // first; a MIME message gets the multipart type its parts call for and
+    // the charset parameter, both kept in ContentType. Raises
+    // EIdMessageException for a UU message with text parts or related
+    // attachments.
+    TIdHeaderList BuildHeaderLines();
+    // Lets OnInitializeISO change the transfer form, the header encoding and
+    // the charset of the header text.
+    virtual void DoInitializeISO(TTransfer& transfer, char& headerEncoding, std::string& charset);
+
     // The charset parameter of a Content-Type value, upper case; "" when none.
     static std::string ExtractCharSet(std::string_view contentType);
 

@@ -5,6 +5,7 @@
 
 #include "Classes.h"
 #include "IdMessageCoder.h"
+#include "IdMessageWriter.h"
 #include "IdTCPClient.h"
 
 class TIdMessage;
@@ -13,8 +14,14 @@ class TIdMessage;
 // whose line reader is pointed at a stream instead of a socket, so a stored
 // message is read with the very rules (line limit, end of input as the read
 // time-out) that applied when it was fetched.
-class TIdMessageClient : public TIdTCPClient {
+//
+// The writing operations (WriteMessage, WriteMessageHeader,
+// WriteMessageBody, WriteBodyLines, WriteTextPart) write through this same
+// connection's line writer; see TIdMessageWriter.
+class TIdMessageClient : public TIdTCPClient, public TIdMessageWriter {
 public:
+    TIdMessageClient() : TIdMessageWriter(static_cast<TIdTCPConnection&>(*this)) {}
+
     // Reads one message from source's position into message; the body and
     // parts too unless headerOnly. The stream is neither freed nor rewound.
     void ParseMessage(TIdMessage& message, TStream& source, bool headerOnly);

@@ -4,6 +4,7 @@
 #include "FixedTexts.h"
 #include "IdCoderUUE.h"
 #include "IdCoderXXE.h"
+#include "IdMessageEncoder.h"
 #include "StrUtils.h"
 
 namespace {
@@ -64,7 +65,9 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderUUE::DecodePartBody(TStream&
     return nullptr;
 }
 
-TIdMessageEncoderInfoUUE::TIdMessageEncoderInfoUUE() = default;
+TIdMessageEncoderInfoUUE::TIdMessageEncoderInfoUUE() {
+    EncoderClass = &CreateInstance<TIdMessageEncoderUUE, TIdMessageEncoder>;
+}
 
 void RegisterUUECoders() {
     RegisterMessageDecoder("UUE", std::make_unique<TIdMessageDecoderInfoUUE>());

@@ -1,5 +1,9 @@
 #include "IdMessageCoderXXE.h"
 
-TIdMessageEncoderInfoXXE::TIdMessageEncoderInfoXXE() = default;
+#include "IdMessageEncoder.h"
+
+TIdMessageEncoderInfoXXE::TIdMessageEncoderInfoXXE() {
+    EncoderClass = &CreateInstance<TIdMessageEncoderXXE, TIdMessageEncoder>;
+}
 
 void RegisterXXECoders() { RegisterMessageEncoder("XXE", std::make_unique<TIdMessageEncoderInfoXXE>()); }

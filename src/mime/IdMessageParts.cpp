@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <stdexcept>
 #include <typeinfo>
 
 #include "Exceptions.h"
 #include "FileUtils.h"
 #include "FixedTexts.h"
 #include "IdMessageCoder.h"
+#include "IdMessageEncoder.h"
 #include "StrUtils.h"
 
 namespace {
@@ -110,4 +112,14 @@ void TIdMessageParts::Tally() {
             if (!part->ExtraHeaders.ReadValue("Content-ID").empty()) ++RelatedPartTally;
         }
     }
+}
+
+// ---- Writing ----
+
+void TIdAttachment::WriteEncoded(TStream& destination) const {
+    if (Collection == nullptr || Collection->EncoderInfo == nullptr)
+        throw std::logic_error("an attachment is written only from a parts collection");
+    const std::unique_ptr<TIdMessageEncoder> encoder = Collection->EncoderInfo->EncoderClass();
+    encoder->Filename = FileName;
+    encoder->EncodeFile(StoredPath, destination);
 }

@@ -33,6 +33,8 @@ public:
     TIdHeaderList HeaderFields;
     // The file that holds an attachment's decoded content; "" for text.
     std::string StoredPath;
+    // The collection the part was added to; none before.
+    TIdMessageParts* Collection = nullptr;
 
 protected:
     TIdMessagePart() = default;
@@ -79,6 +81,11 @@ public:
     // attachment to send) is never adopted and never removed.
     void AdoptTemporaryFile(std::string path);
 
+    // Writes the stored file's content to destination through a new encoder
+    // of the form the owning collection has selected, with FileName in its
+    // "begin" line. The attachment must belong to a collection.
+    void WriteEncoded(TStream& destination) const;
+
     std::string FileName;
 
 private:
@@ -105,6 +112,7 @@ public:
     template <class TPart>
     TPart& Add(std::unique_ptr<TPart> part) {
         TPart& added = *part;
+        added.Collection = this;
         FItems.push_back(std::move(part));
         return added;
     }

@@ -107,6 +107,54 @@ TEST(EncodeHeaderText, BWordsHoldWholeGroupsAndDecodeAlone) {
     }
 }
 
+// A Japanese text too long for one word: every word switches to the
+// double-byte mode it needs and back to ASCII before its end, so that each
+// decodes by itself (here with the program's own decoder) to its share.
+struct JisCase {
+    const char* name;
+    std::string sjis;
+    char encoding;
+};
+
+std::ostream& operator<<(std::ostream& os, const JisCase& c) { return os << c.name << " " << c.encoding; }
+
+class Iso2022JpWordsTest : public ::testing::TestWithParam<JisCase> {};
+
+TEST_P(Iso2022JpWordsTest, EachWordStandsAlone) {
+    const auto& c = GetParam();
+    const auto words = SplitAt(EncodeHeaderText(c.sjis, {}, c.encoding, TTransfer::iso2022jp, "ISO-2022-JP"), "\r\n\t");
+    ASSERT_GT(words.size(), 1u);
+    std::string decoded;
+    for (const auto& word : words) {
+        EXPECT_LE(word.size(), 75u) << word;
+        const std::string prefix = "=?ISO-2022-JP?"s + c.encoding + "?";
+        ASSERT_EQ(word.substr(0, prefix.size()), prefix) << word;
+        // The word's own bytes, not turned into Shift_JIS.
+        const std::string jis = DecodeEncodedWords("=?ISO-8859-1" + word.substr(13));
+        const auto lastEscape = jis.rfind('\x1B');
+        EXPECT_TRUE(lastEscape == std::string::npos || jis.substr(lastEscape, 3) == "\x1B(B") << Hex(jis);
+        EXPECT_TRUE(jis.starts_with("\x1B$B") || jis[0] == 'x' || jis[0] == 'a') << Hex(jis);
+        decoded += DecodeEncodedWords(word);
+    }
+    EXPECT_EQ(Hex(decoded), Hex(c.sjis));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Iso2022JpWordsTest,
+                         ::testing::Values(JisCase{"thirty kanji", Repeated("\x93\xFA", 30), 'B'},
+                                           JisCase{"thirty kanji", Repeated("\x93\xFA", 30), 'Q'},
+                                           JisCase{"kanji and letters in one word",
+                                                   Repeated("\x93\xFA"
+                                                            "x",
+                                                            20),
+                                                   'B'},
+                                           JisCase{"kanji and letters in one word",
+                                                   Repeated("\x93\xFA"
+                                                            "x",
+                                                            20),
+                                                   'Q'},
+                                           JisCase{"letters first", std::string(30, 'a') + Repeated("\x96\x7B", 30),
+                                                   'B'}));
+
 // Every byte but #0 in one run: each word, decoded by itself, gives its
 // share of the text back.
 TEST(EncodeHeaderText, EachWordDecodesToItsShare) {

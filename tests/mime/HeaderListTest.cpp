@@ -152,6 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "Subject",
                   "hi\r\nBcc: spy@example.com",
                   {"Subject: hi", " Bcc: spy@example.com"}},
+        WriteCase{"a bare LF in the value cannot start a header of its own",
+                  {},
+                  "Subject",
+                  "hi\nBcc: spy@example.com",
+                  {"Subject: hi", " Bcc: spy@example.com"}},
+        WriteCase{"a bare CR in the value cannot start a header of its own",
+                  {"Subject: old", "X: y"},
+                  "Subject",
+                  "hi\rBcc: spy@example.com\n\r",
+                  {"Subject: hi", " Bcc: spy@example.com", "X: y"}},
+        WriteCase{"LF CR is two breaks, each kept inside the header", {}, "Subject", "a\n\rb", {"Subject: a", " b"}},
         WriteCase{
             "old continuation lines go", {"Subject: old", " more", "X: y"}, "Subject", "new", {"Subject: new", "X: y"}},
         WriteCase{"only the first line of the name is touched", {"X: 1", "X: 2"}, "X", "3", {"X: 3", "X: 2"}},
@@ -267,6 +278,7 @@ TEST(HeaderList, SplitFoldedMakesOneEntryPerLine) {
     EXPECT_EQ(LinesOf(list.SplitFolded("a\r\n\tb")), (Lines{"a", "\tb"}));
     // A break before anything but a blank or TAB stays a continuation line.
     EXPECT_EQ(LinesOf(list.SplitFolded("a\r\nb")), (Lines{"a", " b"})) << "CR LF before a letter";
+    EXPECT_EQ(LinesOf(list.SplitFolded("a\n\tb\rc")), (Lines{"a", "\tb", " c"})) << "bare LF and bare CR";
     EXPECT_EQ(LinesOf(list.SplitFolded("a  \r\n b \r\n")), (Lines{"a", " b"}));
     EXPECT_TRUE(list.SplitFolded("").IsEmpty());
 }

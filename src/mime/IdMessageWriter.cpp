@@ -1,0 +1,289 @@
+#include "IdMessageWriter.h"
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "FixedTexts.h"
+#include "IdCoderQuotedPrintable.h"
+#include "IdEMailAddress.h"
+#include "IdIOHandlerStream.h"
+#include "IdMessage.h"
+#include "IdMessageClient.h"
+#include "IdMessageEncoder.h"
+#include "StrUtils.h"
+
+namespace {
+
+constexpr std::string_view Preamble = "This is a multi-part message in MIME format";
+constexpr std::string_view ParameterIndent = "        ";
+
+std::string Delimiter(std::string_view boundary) { return "--" + std::string(boundary); }
+std::string CloseDelimiter(std::string_view boundary) { return Delimiter(boundary) + "--"; }
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// The first CR or LF at or after start; npos when none.
+std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
+    const char* begin = bytes.data() + start;
+    const std::size_t length = bytes.size() - start;
+    const void* lf = std::memchr(begin, '\n', length);
+    const std::size_t lfAt = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : length;
+    const void* cr = std::memchr(begin, '\r', lfAt);
+    const std::size_t at = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : lfAt;
+    return at == length ? std::string_view::npos : start + at;
+}
+
+// Where an attachment encoder writes: straight into the body output.
+class TBodyStream : public TStream {
+public:
+    explicit TBodyStream(std::function<void(std::string_view)> sink) : FSink(std::move(sink)) {}
+
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        FSink(std::string_view(static_cast<const char*>(buffer), count));
+        return count;
+    }
+    // Output has no position to move to.
+    std::int64_t Seek(std::int64_t, TSeekOrigin) override { return 0; }
+    void SetSize(std::int64_t) override {}
+
+private:
+    std::function<void(std::string_view)> FSink;
+};
+
+// The encoder counts a line's own CR and LF toward its 71 characters: when
+// the encoded text (or its last piece) is 70 or 71 characters long, the soft
+// break lands inside that line break ("text" CR LF "=", or "text" CR "="
+// CR LF LF). Such a line goes out as the text and its CR LF.
+void RepairLineBreak(std::string& encoded) {
+    if (encoded.ends_with("\r\n="))
+        encoded.pop_back();
+    else if (encoded.ends_with("\r=\r\n\n"))
+        encoded.replace(encoded.size() - 5, 5, "\r\n");
+}
+
+}  // namespace
+
+// ---- Work and status ----
+
+void TIdMessageWriter::StartWork(TWorkMode mode, std::int64_t size) {
+    if (FWorkLevel++ == 0 && OnWorkBegin) OnWorkBegin(mode, size);
+}
+
+void TIdMessageWriter::FinishWork(TWorkMode mode) {
+    if (--FWorkLevel == 0 && OnWorkEnd) OnWorkEnd(mode);
+}
+
+void TIdMessageWriter::ReportStatus(const std::string& text) {
+    if (OnStatus) OnStatus(text);
+}
+
+// ---- Output ----
+
+void TIdMessageWriter::SendBodyBytes(std::string_view bytes) {
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        if (FAtLineStart && bytes[start] == '.') FConnection.SendBytes(".");
+        std::size_t end = FindLineBreak(bytes, start);
+        FAtLineStart = end != std::string_view::npos;
+        if (!FAtLineStart) end = bytes.size();
+        while (end < bytes.size() && IsLineBreak(bytes[end])) ++end;
+        FConnection.SendBytes(bytes.substr(start, end - start));
+        start = end;
+    }
+}
+
+void TIdMessageWriter::SendBodyLine(std::string_view text) {
+    SendBodyBytes(text);
+    SendBodyBytes("\r\n");
+}
+
+void TIdMessageWriter::SendBodyLines(const TStrings& lines) {
+    for (const auto& line : lines) SendBodyLine(line);
+}
+
+void TIdMessageWriter::SendHeaderLine(std::string_view text, bool inBody) {
+    const auto send = [&](std::string_view line) {
+        if (inBody) {
+            SendBodyLine(line);
+        } else {
+            FConnection.SendLine(line);
+            FAtLineStart = true;
+        }
+    };
+    if (text.find_first_of("\r\n") == std::string_view::npos) {
+        send(text);
+        return;
+    }
+    for (const auto& piece : HeaderLinePieces(text)) send(piece);
+}
+
+void TIdMessageWriter::SendHeaderLines(const TStrings& lines, bool inBody) {
+    for (const auto& line : lines) SendHeaderLine(line, inBody);
+}
+
+// ---- The message ----
+
+void TIdMessageWriter::WriteMessage(TIdMessage& msg, bool headerOnly) {
+    if (msg.NoEncode) {
+        SendHeaderLines(msg.HeaderLines, false);
+        SendHeaderLine("", false);
+        if (!headerOnly) SendBodyLines(msg.Body);
+        return;
+    }
+    WriteMessageHeader(msg);
+    SendHeaderLine("", false);
+    if (!headerOnly) WriteMessageBody(msg);
+}
+
+void TIdMessageWriter::WriteMessageHeader(TIdMessage& msg) { SendHeaderLines(msg.BuildHeaderLines(), false); }
+
+void TIdMessageWriter::WriteBodyLines(TIdMessage& msg) { SendBodyLines(msg.Body); }
+
+void TIdMessageWriter::WriteMessageBody(TIdMessage& msg) {
+    char headerEncoding = 0;
+    std::string charset;
+    DefaultHeaderCharset(FTransfer, headerEncoding, charset);
+    StartWork(TWorkMode::wmWrite, 0);
+    struct TWorkEnd {
+        TIdMessageWriter& writer;
+        ~TWorkEnd() { writer.FinishWork(TWorkMode::wmWrite); }
+    } workEnd{*this};
+    if (msg.Parts.AttachmentTally > 0)
+        WriteMultipartBody(msg);
+    else
+        WriteBodyWithoutAttachments(msg);
+}
+
+void TIdMessageWriter::WriteMultipartBody(TIdMessage& msg) {
+    const TIdMessageParts& parts = msg.Parts;
+    const bool mime = msg.Encoding() == TIdMessageEncoding::meMIME;
+    const std::string_view boundary = parts.RelatedPartTally > 0 ? RelatedBoundary : MixedBoundary;
+    if (mime) {
+        SendBodyLine(Preamble);
+        SendBodyLine("");
+        SendBodyLine(Delimiter(boundary));
+    } else {
+        WriteBodyLines(msg);
+        SendBodyLine("");
+    }
+    if (parts.TextPartTally > 1) {
+        WriteAlternativeBlock(msg);
+    } else if (mime) {
+        // The message's Body stands for the text.
+        SendBodyLine("Content-Type: text/plain");
+        SendBodyLine("Content-Transfer-Encoding: 7bit");
+        SendBodyLine("");
+        WriteBodyLines(msg);
+    }
+    for (const auto& part : parts)
+        if (auto* attachment = dynamic_cast<TIdAttachment*>(part.get()))
+            WriteAttachmentPart(*attachment, boundary, mime);
+    if (mime) SendBodyLine(CloseDelimiter(boundary));
+}
+
+void TIdMessageWriter::WriteAlternativeBlock(TIdMessage& msg) {
+    SendBodyLine("Content-Type: multipart/alternative; ");
+    SendBodyLine(std::string(ParameterIndent) + "boundary=\"" + std::string(AlternativeBoundary) + "\"");
+    SendBodyLine("");
+    WriteTextParts(msg, AlternativeBoundary, true);
+}
+
+void TIdMessageWriter::WriteTextParts(TIdMessage& msg, std::string_view boundary, bool emptyLineAfterEach) {
+    for (const auto& part : msg.Parts) {
+        auto* text = dynamic_cast<TIdText*>(part.get());
+        if (text == nullptr) continue;
+        SendBodyLine(Delimiter(boundary));
+        ReportStatus(FixedTexts::EncodingText);
+        WriteTextPart(*text);
+        if (emptyLineAfterEach) SendBodyLine("");
+    }
+    SendBodyLine(CloseDelimiter(boundary));
+}
+
+void TIdMessageWriter::WriteAttachmentPart(TIdAttachment& attachment, std::string_view boundary, bool mime) {
+    ReportStatus(FixedTexts::EncodingAttachment);
+    if (mime) {
+        SendBodyLine("");
+        SendBodyLine(Delimiter(boundary));
+        if (attachment.ContentTransfer().empty()) attachment.SetContentTransfer("base64");
+        if (attachment.ContentDisposition().empty()) attachment.SetContentDisposition("attachment");
+        if (attachment.ContentType().empty() && attachment.ContentTransfer() == "base64")
+            attachment.SetContentType("application/octet-stream");
+        // The name cannot leave its quotes, whatever a received message called it.
+        const std::string name = QuoteWithEscapes(NameOfPath(attachment.FileName));
+        SendHeaderLine("Content-Type: " + attachment.ContentType() + ";", true);
+        SendHeaderLine(std::string(ParameterIndent) + "name=" + name, true);
+        SendHeaderLine("Content-Transfer-Encoding: " + attachment.ContentTransfer(), true);
+        SendHeaderLine("Content-Disposition: " + attachment.ContentDisposition() + ";", true);
+        SendHeaderLine(std::string(ParameterIndent) + "filename=" + name, true);
+        SendHeaderLines(attachment.ExtraHeaders, true);
+        SendBodyLine("");
+    }
+    TBodyStream content([this](std::string_view bytes) { SendBodyBytes(bytes); });
+    attachment.WriteEncoded(content);
+    SendBodyLine("");
+}
+
+void TIdMessageWriter::WriteBodyWithoutAttachments(TIdMessage& msg) {
+    // A single text part is written like two or more: the header built for
+    // it declares a multipart body, and the part must not be lost.
+    if (msg.Parts.TextPartTally > 0) {
+        SendBodyLine(Preamble);
+        SendBodyLine("");
+        // The empty line that ends each part is the only one between parts.
+        WriteTextParts(msg, MixedBoundary, false);
+        return;
+    }
+    ReportStatus(FixedTexts::EncodingText);
+    if (FTransfer != TTransfer::iso2022jp) {
+        WriteBodyLines(msg);
+        return;
+    }
+    // Conversion keeps every byte below 0x80 in place, so a leading "."
+    // stays in front and gets its second one on the way out.
+    for (const auto& line : msg.Body) SendBodyLine(ShiftJisToIso2022Jp(line));
+}
+
+void TIdMessageWriter::WriteTextPart(TIdText& part) {
+    if (part.ContentType().empty()) part.SetContentType("text/plain");
+    if (part.ContentTransfer().empty()) part.SetContentTransfer("quoted-printable");
+    SendHeaderLine("Content-Type: " + part.ContentType(), true);
+    SendHeaderLine("Content-Transfer-Encoding: " + part.ContentTransfer(), true);
+    SendHeaderLines(part.ExtraHeaders, true);
+    SendBodyLine("");
+    if (LocaleSameTextIgnoreCase(part.ContentTransfer(), "quoted-printable")) {
+        for (const auto& line : part.Body) WriteQuotedPrintableLine(line);
+    } else {
+        SendBodyLines(part.Body);
+    }
+    SendBodyLine("");
+}
+
+void TIdMessageWriter::WriteQuotedPrintableLine(const std::string& line) {
+    std::string encoded = TIdEncoder::EncodeOnce<TIdEncoderQuotedPrintable>(line + "\r\n");
+    RepairLineBreak(encoded);
+    if (FTransfer == TTransfer::iso2022jp) encoded = ShiftJisToIso2022Jp(encoded);
+    SendBodyBytes(encoded);
+}
+
+// ---- Writing to a stream ----
+
+void WriteMessageToStream(TIdMessage& msg, TStream& destination, bool headerOnly) {
+    TIdMessageClient client;
+    client.SetIOHandler(std::make_unique<TIdIOHandlerStream>(nullptr, &destination));
+    client.BeginWriteBuffer();
+    try {
+        client.WriteMessage(msg, headerOnly);
+    } catch (...) {
+        // What was written before the failure stays written.
+        try {
+            client.EndWriteBuffer();
+        } catch (...) {
+            // The destination itself failed; the first failure is the one to report.
+        }
+        throw;
+    }
+    client.EndWriteBuffer();
+}
