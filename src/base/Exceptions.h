@@ -35,6 +35,8 @@ RQ_EXCEPTION(EFCreateError, EStreamError);
 
 RQ_EXCEPTION(EIdException, Exception);
 RQ_EXCEPTION(EIdReadTimeout, EIdException);
+RQ_EXCEPTION(EIdWriteTimeout, EIdException);
+RQ_EXCEPTION(EIdConnectTimeout, EIdException);
 RQ_EXCEPTION(EIdConnClosedGracefully, EIdException);
 RQ_EXCEPTION(EIdReadLnMaxLineLengthExceeded, EIdException);
 RQ_EXCEPTION(EIdNotConnected, EIdException);

@@ -17,6 +17,8 @@ inline constexpr const char* MaxLineLengthExceeded = "Max. Zeilenl\xE4nge \xFC" 
 inline constexpr const char* ConnClosedGracefully = "Die Verbindung wurde erfolgreich geschlossen.";
 inline constexpr const char* SocketError = "Socket-Fehler # %d\r\n%s";
 inline constexpr const char* ReadTimeout = "Zeit\xFC" "berschreitung beim Lesen";
+inline constexpr const char* WriteTimeout = "Zeit\xFC" "berschreitung beim Schreiben";
+inline constexpr const char* ConnectTimeout = "Zeit\xFC" "berschreitung beim Verbinden";
 inline constexpr const char* NotConnected = "Nicht verbunden.";
 inline constexpr const char* HostNotFound = "Host nicht gefunden: %s";
 

@@ -26,7 +26,6 @@ public:
 
     std::string Host;
     int Port = 0;
-    int ReadTimeout = 0;  // milliseconds; 0 waits without limit
     int MaxLineLength = DefaultMaxLineLength;
     TIdMaxLineAction MaxLineAction = TIdMaxLineAction::maException;
 

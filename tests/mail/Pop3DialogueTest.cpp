@@ -7,6 +7,7 @@
 #include "MailDialogues.h"
 #include "MailTestSupport.h"
 #include "ScriptedServer.h"
+#include "ShortTimeouts.h"
 
 namespace {
 
@@ -39,9 +40,6 @@ protected:
         request.Port = FServer->Port();
         request.Login = "ann";
         request.Password = "pw!";
-        // A read that the dialogue must not make fails the test instead of
-        // hanging it.
-        Client.ReadTimeout = 5000;
         try {
             RunPop3Dialogue(Client, request, Log, [this](TFetchedMail&& mail) { Rows.push_back(std::move(mail)); });
         } catch (...) {
@@ -52,6 +50,9 @@ protected:
     }
     std::vector<std::string> SentLines() { return FServer->ReceivedLines(); }
 
+    // A read that the dialogue must not make fails the test instead of
+    // hanging it.
+    ShortTimeouts Timeouts{5000, 5000};
     TIdTCPClient Client;
     RecordingLog Log;
     std::vector<TFetchedMail> Rows;

@@ -11,6 +11,7 @@
 #include "MailDialogues.h"
 #include "MailTestSupport.h"
 #include "ScriptedServer.h"
+#include "ShortTimeouts.h"
 
 namespace {
 
@@ -64,9 +65,6 @@ protected:
         FServer = std::make_unique<ScriptedServer>(std::move(script));
         Request.Server = "127.0.0.1";
         Request.Port = FServer->Port();
-        // A read that the dialogue must not make fails the test instead of
-        // hanging it.
-        Client.ReadTimeout = 5000;
         try {
             RunSmtpDialogue(Client, Request, Log);
         } catch (...) {
@@ -97,6 +95,9 @@ protected:
     }
 
     TSendRequest Request = BasicRequest();
+    // A read that the dialogue must not make fails the test instead of
+    // hanging it.
+    ShortTimeouts Timeouts{5000, 5000};
     TIdTCPClient Client;
     RecordingLog Log;
 
