@@ -39,6 +39,7 @@ RQ_EXCEPTION(EIdWriteTimeout, EIdException);
 RQ_EXCEPTION(EIdConnectTimeout, EIdException);
 RQ_EXCEPTION(EIdConnClosedGracefully, EIdException);
 RQ_EXCEPTION(EIdReadLnMaxLineLengthExceeded, EIdException);
+RQ_EXCEPTION(EIdReplyTooLong, EIdException);
 RQ_EXCEPTION(EIdNotConnected, EIdException);
 RQ_EXCEPTION(EIdHostNotFound, EIdException);
 RQ_EXCEPTION(EIdMessageException, EIdException);

@@ -19,6 +19,8 @@ inline constexpr const char* SocketError = "Socket-Fehler # %d\r\n%s";
 inline constexpr const char* ReadTimeout = "Zeit\xFC" "berschreitung beim Lesen";
 inline constexpr const char* WriteTimeout = "Zeit\xFC" "berschreitung beim Schreiben";
 inline constexpr const char* ConnectTimeout = "Zeit\xFC" "berschreitung beim Verbinden";
+inline constexpr const char* ReplyTooLong = "Max. Antwortl\xE4nge \xFC" "berschritten.";
+inline constexpr const char* MoreReplyLines = "... (%d weitere Zeilen)";
 inline constexpr const char* NotConnected = "Nicht verbunden.";
 inline constexpr const char* HostNotFound = "Host nicht gefunden: %s";
 
