@@ -79,6 +79,13 @@ void TIdTCPConnection::SendBytes(std::string_view bytes) {
         FIOHandler->Send(bytes.data(), bytes.size());
         return;
     }
+    if (bytes.size() >= WriteChunk) {
+        // A big piece goes out as it stands: copying it into the buffer
+        // first would only touch the same bytes twice.
+        FlushWriteBuffer();
+        FIOHandler->Send(bytes.data(), bytes.size());
+        return;
+    }
     FOutput.append(bytes);
     if (FOutput.size() >= WriteChunk) FlushWriteBuffer();
 }
