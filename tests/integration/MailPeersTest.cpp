@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -271,7 +272,6 @@ class MailPeersInjection : public MailPeers, public ::testing::WithParamInterfac
 TEST_P(MailPeersInjection, SendStopsBeforeTheServerSeesAnything) {
     ASSERT_FALSE(Env("RQ_MAILDIR2").empty());
     const std::size_t secondBefore = SecondMailboxCount();
-    const int before = WaitingMessages();
     TSendRequest request = SendRequest();
     request.Subject = UniqueSubject("Injection");
     request.*GetParam().field = GetParam().value;
@@ -280,8 +280,9 @@ TEST_P(MailPeersInjection, SendStopsBeforeTheServerSeesAnything) {
     EXPECT_THROW(Closing(client, [&] { RunSmtpDialogue(client, request, log); }), EIdLineBreakInField);
     EXPECT_TRUE(log.Lines.empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The first user's mailbox is shared with the other tests running now;
+    // the second one receives only what a hidden command would send there.
     EXPECT_EQ(SecondMailboxCount(), secondBefore);
-    EXPECT_EQ(WaitingMessages(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, MailPeersInjection,
@@ -292,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, MailPeersInjection,
                                                              Env("RQ_ADDR2") + ">\nDATA\nhidden\n.\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A password pasted with "DELE 1" and "QUIT" after line breaks would delete
+// A password pasted with "DELE n" and "QUIT" after line breaks would delete
 // a message while the log shows only the masked PASS line.
 TEST_F(MailPeers, PasswordWithCommandsDeletesNothing) {
     const std::string subject = UniqueSubject("Keep me");
@@ -303,10 +304,14 @@ TEST_F(MailPeers, PasswordWithCommandsDeletesNothing) {
     RecordingLog log;
     Closing(client, [&] { RunSmtpDialogue(client, send, log); });
     ASSERT_TRUE(AwaitMessage(subject, before));
-    const int waiting = WaitingMessages();
 
     TFetchRequest request = FetchRequest();
-    request.Password += "\r\nDELE 1\r\nQUIT";
+    // The message's number: DELE aims at it.
+    const auto listed = FetchAll();
+    const auto mine =
+        std::find_if(listed.begin(), listed.end(), [&](const TFetchedMail& row) { return row.Subject == subject; });
+    ASSERT_NE(mine, listed.end());
+    request.Password += "\r\nDELE " + std::to_string(mine - listed.begin() + 1) + "\r\nQUIT";
     RecordingLog fetchLog;
     EXPECT_THROW(
         Closing(
@@ -314,7 +319,10 @@ TEST_F(MailPeers, PasswordWithCommandsDeletesNothing) {
             [&] { RunPop3Dialogue(client, request, fetchLog, [](TFetchedMail&&) { FAIL() << "a message arrived"; }); }),
         EIdLineBreakInField);
     EXPECT_TRUE(fetchLog.Lines.empty());
-    EXPECT_EQ(WaitingMessages(), waiting);
+    // Other tests add to the same mailbox meanwhile: look for the message
+    // itself rather than at the count.
+    const auto rows = FetchAll();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const TFetchedMail& row) { return row.Subject == subject; }));
 }
 
 }  // namespace
