@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,9 +58,10 @@ void SendPieceEndingInEmptyLine(TIdTCPConnection& connection, TProtocolLog& log,
     connection.SendBytes("\r\n");
 }
 
-// The two buffers every attachment of one message reuses.
+// The two buffers every attachment of one message reuses; the file's bytes
+// are read over whatever the buffer held, so it is never filled first.
 struct TRunBuffers {
-    std::string Bytes = std::string(EncodeRunBytes, '\0');
+    std::unique_ptr<char[]> Bytes = std::make_unique_for_overwrite<char[]>(EncodeRunBytes);
     std::string Text;
 };
 
@@ -75,9 +77,9 @@ void EncodeRun(std::string_view bytes, std::string& text) {
 void SendAttachmentBody(TIdTCPConnection& connection, TProtocolLog& log, TAttachmentReader& file,
                         TRunBuffers& buffers) {
     for (bool first = true;; first = false) {
-        const std::size_t n = file.ReadRun(buffers.Bytes.data(), EncodeRunBytes);
+        const std::size_t n = file.ReadRun(buffers.Bytes.get(), EncodeRunBytes);
         if (n == 0) break;
-        EncodeRun(std::string_view(buffers.Bytes).substr(0, n), buffers.Text);
+        EncodeRun(std::string_view(buffers.Bytes.get(), n), buffers.Text);
         log.LogCommand(buffers.Text);
         if (!first) connection.SendBytes("\r\n");
         connection.SendBytes(buffers.Text);

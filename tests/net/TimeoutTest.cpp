@@ -123,6 +123,8 @@ TEST_F(Timeouts, ConnectAttemptThatIsNeverAnsweredEndsWithTheConnectTimeoutText)
 // The inactivity time-out counts from the last byte, not from the start: a
 // slow server that keeps sending is waited for.
 TEST_F(Timeouts, SlowButSteadyServerIsNotCutOff) {
+    // Gaps of 100 ms against 600 ms of patience, 1.2 s in all.
+    const ShortTimeouts patient(1000, 600);
     Listener listener(4);
     std::thread server([&] {
         const int c = ::accept(listener.Socket(), nullptr, nullptr);
