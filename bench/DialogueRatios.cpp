@@ -24,7 +24,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t AttachmentSize = 50u << 20;
-constexpr int Runs = 5;
+constexpr int Runs = 7;
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -44,15 +44,9 @@ double FloorSeconds(const std::string& source) {
     return seconds;
 }
 
-double MedianFloor(std::size_t size) {
-    const std::string source = MixedBytes(size);
-    std::vector<double> runs;
-    for (int i = 0; i < Runs; ++i) runs.push_back(FloorSeconds(source));
-    return Median(runs);
-}
-
 // --- the child side: one dialogue, its time and the process's peak ---
 
+template <class Log>
 int ChildSend(int port, const char* path) {
     TSendRequest request;
     request.Server = "127.0.0.1";
@@ -63,8 +57,7 @@ int ChildSend(int port, const char* path) {
     request.Subject = "big";
     request.BodyText = "One big file.";
     request.Attachments = {{"big.bin", path}};
-    // The work log keeps every line, as the window's does.
-    TextLog log;
+    Log log;
     TIdTCPClient client;
     const auto start = Clock::now();
     RunSmtpDialogue(client, request, log);
@@ -109,19 +102,33 @@ TChildFigures RunChild(const std::string& arguments) {
     return figures;
 }
 
-// Runs the child several times; the median time, the highest peak.
-TChildFigures MedianOfChildren(const std::string& arguments) {
-    std::vector<double> seconds;
-    TChildFigures last;
-    double peak = 0;
+// Rounds of one floor and one child run each, side by side so that both
+// meet the same load on a shared machine; the medians of the times and of
+// the ratios, the highest peak.
+struct TRatioFigures {
+    double FloorSeconds = 0;
+    double Seconds = 0;
+    double Ratio = 0;
+    double PeakMB = 0;
+    std::size_t Bytes = 0;
+};
+
+TRatioFigures MeasureRounds(const std::string& arguments, std::size_t floorBytes) {
+    const std::string source = MixedBytes(floorBytes);
+    std::vector<double> floors, seconds, ratios;
+    TRatioFigures figures;
     for (int i = 0; i < Runs; ++i) {
-        last = RunChild(arguments);
-        seconds.push_back(last.Seconds);
-        peak = std::max(peak, last.PeakMB);
+        floors.push_back(FloorSeconds(source));
+        const TChildFigures child = RunChild(arguments);
+        seconds.push_back(child.Seconds);
+        ratios.push_back(child.Seconds / floors.back());
+        figures.PeakMB = std::max(figures.PeakMB, child.PeakMB);
+        figures.Bytes = child.Bytes;
     }
-    last.Seconds = Median(seconds);
-    last.PeakMB = peak;
-    return last;
+    figures.FloorSeconds = Median(floors);
+    figures.Seconds = Median(seconds);
+    figures.Ratio = Median(ratios);
+    return figures;
 }
 
 constexpr double MiB = 1 << 20;
@@ -130,42 +137,46 @@ void ReportSend() {
     const AttachmentFile file(AttachmentSize);
     SmtpSink sink;
     const std::string arguments = "--send " + std::to_string(sink.Port()) + " " + file.Path();
-    RunChild(arguments);  // the file in the page cache, the sink warmed up
+    // The file in the page cache, the sink warmed up, the wire size known.
     const std::size_t before = sink.DataBytes();
-    const TChildFigures send = MedianOfChildren(arguments);
-    const std::size_t wire = (sink.DataBytes() - before) / Runs;
-    const double floor = MedianFloor(wire);
+    RunChild(arguments);
+    const std::size_t wire = sink.DataBytes() - before;
+    const TRatioFigures send = MeasureRounds(arguments, wire);
     std::printf("send, 50 MiB attachment (wire %.1f MiB, log %.1f MiB)\n", static_cast<double>(wire) / MiB,
                 static_cast<double>(send.Bytes) / MiB);
-    std::printf("  floor: writing the wire bytes once into fresh memory  %8.1f ms\n", floor * 1e3);
-    std::printf("  send, in a fresh process, the log kept                %8.1f ms\n", send.Seconds * 1e3);
-    std::printf("  ratio send / floor                                    %8.2f   (target < 1.6)\n",
-                send.Seconds / floor);
+    std::printf("  floor: writing the wire bytes once into fresh memory    %8.1f ms\n", send.FloorSeconds * 1e3);
+    std::printf("  send, in a fresh process, the log kept                  %8.1f ms\n", send.Seconds * 1e3);
+    std::printf("  ratio send / floor (median of the rounds)               %8.2f   (target < 1.6)\n", send.Ratio);
     std::printf(
-        "  peak memory of the process                            %8.1f MiB = %.2f x attachment (target < 1.7)\n",
+        "  peak memory of the process                              %8.1f MiB = %.2f x attachment (target < 1.7)\n",
         send.PeakMB, send.PeakMB * MiB / static_cast<double>(AttachmentSize));
+    // What the dialogue costs beside the log's own memory.
+    const TRatioFigures unlogged = MeasureRounds("--send-unlogged" + arguments.substr(6), wire);
+    std::printf("  the same with the log counted, not kept: ratio           %8.2f, peak %.1f MiB\n", unlogged.Ratio,
+                unlogged.PeakMB);
 }
 
 void ReportFetch() {
     Pop3Source source(1, AttachmentSize);
     const std::string arguments = "--fetch " + std::to_string(source.Port());
     RunChild(arguments);
-    const TChildFigures fetch = MedianOfChildren(arguments);
-    const double floor = MedianFloor(source.MessageBytes());
+    const TRatioFigures fetch = MeasureRounds(arguments, source.MessageBytes());
     std::printf("fetch, one 50 MiB message (raw text %.1f MiB)\n", static_cast<double>(fetch.Bytes) / MiB);
-    std::printf("  floor: writing the message bytes once into fresh memory %6.1f ms\n", floor * 1e3);
-    std::printf("  fetch, in a fresh process                             %8.1f ms\n", fetch.Seconds * 1e3);
-    std::printf("  ratio fetch / floor                                   %8.2f   (target < 1.5)\n",
-                fetch.Seconds / floor);
-    std::printf("  peak memory of the process                            %8.1f MiB\n", fetch.PeakMB);
+    std::printf("  floor: writing the message bytes once into fresh memory %8.1f ms\n", fetch.FloorSeconds * 1e3);
+    std::printf("  fetch, in a fresh process, the row kept                 %8.1f ms\n", fetch.Seconds * 1e3);
+    std::printf("  ratio fetch / floor (median of the rounds)              %8.2f   (target < 1.5)\n", fetch.Ratio);
+    std::printf("  peak memory of the process                              %8.1f MiB\n", fetch.PeakMB);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--send") == 0) return ChildSend(std::atoi(argv[2]), argv[3]);
+    // The work log keeps every line, as the window's does.
+    if (argc == 4 && std::strcmp(argv[1], "--send") == 0) return ChildSend<TextLog>(std::atoi(argv[2]), argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--send-unlogged") == 0)
+        return ChildSend<CountingLog>(std::atoi(argv[2]), argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "--fetch") == 0) return ChildFetch(std::atoi(argv[2]));
-    std::printf("median of %d runs each\n", Runs);
+    std::printf("%d rounds each\n", Runs);
     ReportSend();
     ReportFetch();
     return 0;
