@@ -35,8 +35,13 @@ RQ_EXCEPTION(EFCreateError, EStreamError);
 
 RQ_EXCEPTION(EIdException, Exception);
 RQ_EXCEPTION(EIdReadTimeout, EIdException);
+RQ_EXCEPTION(EIdWriteTimeout, EIdException);
+RQ_EXCEPTION(EIdConnectTimeout, EIdException);
 RQ_EXCEPTION(EIdConnClosedGracefully, EIdException);
 RQ_EXCEPTION(EIdReadLnMaxLineLengthExceeded, EIdException);
+RQ_EXCEPTION(EIdReplyTooLong, EIdException);
+RQ_EXCEPTION(EIdLineBreakInField, EIdException);
+RQ_EXCEPTION(EIdMessageTooLarge, EIdException);
 RQ_EXCEPTION(EIdNotConnected, EIdException);
 RQ_EXCEPTION(EIdHostNotFound, EIdException);
 RQ_EXCEPTION(EIdMessageException, EIdException);

@@ -17,6 +17,13 @@ inline constexpr const char* MaxLineLengthExceeded = "Max. Zeilenl\xE4nge \xFC" 
 inline constexpr const char* ConnClosedGracefully = "Die Verbindung wurde erfolgreich geschlossen.";
 inline constexpr const char* SocketError = "Socket-Fehler # %d\r\n%s";
 inline constexpr const char* ReadTimeout = "Zeit\xFC" "berschreitung beim Lesen";
+inline constexpr const char* WriteTimeout = "Zeit\xFC" "berschreitung beim Schreiben";
+inline constexpr const char* ConnectTimeout = "Zeit\xFC" "berschreitung beim Verbinden";
+inline constexpr const char* ReplyTooLong = "Max. Antwortl\xE4nge \xFC" "berschritten.";
+inline constexpr const char* MoreReplyLines = "... (%d weitere Zeilen)";
+inline constexpr const char* LineBreakInField = "Zeilenumbruch im Feld \"%s\" ist nicht zul\xE4ssig";
+inline constexpr const char* MessageTooLarge = "Nachricht %d ist gr\xF6\xDF" "er als %d Bytes";
+inline constexpr const char* NotARegularFile = "Keine regul\xE4re Datei";
 inline constexpr const char* NotConnected = "Nicht verbunden.";
 inline constexpr const char* HostNotFound = "Host nicht gefunden: %s";
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "Classes.h"
 
@@ -22,9 +23,16 @@ TLogText::TBlock& TLogText::BlockWithRoom(std::size_t size) {
     return FBlocks.back();
 }
 
+void TLogText::AppendStart(TLineStart start) {
+    if (FLineCount % StartsPerChunk == 0)
+        FStarts.push_back(std::make_unique_for_overwrite<TLineStart[]>(StartsPerChunk));
+    FStarts.back()[FLineCount % StartsPerChunk] = start;
+    ++FLineCount;
+}
+
 void TLogText::AppendLine(std::string_view line) {
     TBlock& block = BlockWithRoom(line.size() + 2);
-    FLines.push_back({static_cast<std::uint32_t>(FBlocks.size() - 1), static_cast<std::uint32_t>(block.Used)});
+    AppendStart({static_cast<std::uint32_t>(FBlocks.size() - 1), static_cast<std::uint32_t>(block.Used)});
     char* out = block.Data.get() + block.Used;
     std::memcpy(out, line.data(), line.size());
     out[line.size()] = '\r';
@@ -36,15 +44,17 @@ void TLogText::AppendLine(std::string_view line) {
 void TLogText::Clear() {
     // Give the memory back: a cleared log after a big send should not keep it.
     std::vector<TBlock>().swap(FBlocks);
-    std::vector<TLineStart>().swap(FLines);
+    std::vector<std::unique_ptr<TLineStart[]>>().swap(FStarts);
+    FLineCount = 0;
     FByteCount = 0;
 }
 
 std::string_view TLogText::LineAt(std::size_t index) const {
-    const TLineStart start = FLines.at(index);
+    if (index >= FLineCount) throw std::out_of_range("TLogText::LineAt");
+    const TLineStart start = StartOf(index);
     const TBlock& block = FBlocks[start.Block];
-    const bool nextInBlock = index + 1 < FLines.size() && FLines[index + 1].Block == start.Block;
-    const std::size_t end = nextInBlock ? FLines[index + 1].Offset : block.Used;
+    const bool nextInBlock = index + 1 < FLineCount && StartOf(index + 1).Block == start.Block;
+    const std::size_t end = nextInBlock ? StartOf(index + 1).Offset : block.Used;
     return std::string_view(block.Data.get() + start.Offset, end - start.Offset - 2);
 }
 

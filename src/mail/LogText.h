@@ -19,7 +19,7 @@ public:
     void AppendLine(std::string_view line);
     void Clear();
 
-    std::size_t LineCount() const { return FLines.size(); }
+    std::size_t LineCount() const { return FLineCount; }
     // The line without its CR LF.
     std::string_view LineAt(std::size_t index) const;
     std::size_t ByteCount() const { return FByteCount; }
@@ -38,9 +38,18 @@ private:
         std::uint32_t Offset;
     };
 
+    // Line starts live in chunks of a fixed size too: a doubling list of
+    // them would copy itself, and hold both copies, as a big send logs on.
+    static constexpr std::size_t StartsPerChunk = std::size_t{1} << 16;
+
     TBlock& BlockWithRoom(std::size_t size);
+    const TLineStart& StartOf(std::size_t index) const {
+        return FStarts[index / StartsPerChunk][index % StartsPerChunk];
+    }
+    void AppendStart(TLineStart start);
 
     std::vector<TBlock> FBlocks;
-    std::vector<TLineStart> FLines;
+    std::vector<std::unique_ptr<TLineStart[]>> FStarts;
+    std::size_t FLineCount = 0;
     std::size_t FByteCount = 0;
 };

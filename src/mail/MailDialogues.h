@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,14 +50,23 @@ struct TFetchedMail {
     std::string RawText;
 };
 
-// The whole file, or an empty string when it cannot be opened.
+// The whole file, read to its end, or an empty string when it cannot be
+// opened or is no regular file.
 std::string ReadFileToString(const std::string& path);
 
-// Connects, sends the message and QUIT; the caller closes the connection
-// afterwards, also on failure. Raises on a refused reply or a broken line.
+// The largest raw text one fetched message may have.
+constexpr std::size_t MaxFetchedMessageBytes = std::size_t{1} << 30;
+
+// Checks the fields and opens every file to attach, then connects, sends
+// the message and QUIT; the caller closes the connection afterwards, also on
+// failure. Raises on a field holding a line break, a file that cannot be
+// sent, a refused reply, a time-out or a broken line.
 void RunSmtpDialogue(TIdTCPClient& client, const TSendRequest& request, TProtocolLog& log);
 
-// Connects, logs in and retrieves every waiting message; each one is handed
-// to onMail as soon as it is complete. The caller closes the connection.
+// Checks the fields, connects, logs in and retrieves every waiting message;
+// each one is handed to onMail as soon as it is complete. A message whose
+// raw text would pass maxMessageBytes raises EIdMessageTooLarge; the ones
+// before it have been handed over. The caller closes the connection.
 void RunPop3Dialogue(TIdTCPClient& client, const TFetchRequest& request, TProtocolLog& log,
-                     const std::function<void(TFetchedMail&&)>& onMail);
+                     const std::function<void(TFetchedMail&&)>& onMail,
+                     std::size_t maxMessageBytes = MaxFetchedMessageBytes);

@@ -1,20 +1,29 @@
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "Exceptions.h"
+#include "FixedTexts.h"
 #include "IdTCPClient.h"
 #include "MailDialogues.h"
 #include "ProtocolLog.h"
+#include "RequestChecks.h"
 #include "StrUtils.h"
 
 namespace {
 
-// The first message's text starts with this much room; later ones start
-// with the size of the one before, up to a cap, so a mailbox of similar
-// messages builds each text without growing it, and one huge message does
-// not make every later row hold a huge buffer.
+// A message's text is given the room its retrieval reply announces ("+OK
+// n octets"), with a little more for doubled periods and line ends, so a
+// big message is written once into memory instead of grown by doubling. The
+// announcement is the server's word: the room taken on it is capped, and a
+// text that ends far below its room gives the rest back. Without an
+// announcement a text starts with the size of the one before (capped lower),
+// so a mailbox of similar messages still builds each text without growing it.
 constexpr std::size_t FirstRawTextReserve = 16 * 1024;
-constexpr std::size_t MaxRawTextReserve = 1024 * 1024;
+constexpr std::size_t MaxGuessedReserve = 1024 * 1024;
+constexpr std::size_t MaxAnnouncedReserve = 256u << 20;
 
 // True when the reply just read is positive ("+OK" in any case).
 bool ReadOkReply(TIdTCPConnection& connection) {
@@ -42,14 +51,18 @@ void Login(TIdTCPConnection& connection, TProtocolLog& log, const TFetchRequest&
 }
 
 // The count follows the status word and ends at the next blank; a count
-// without a blank after it reads as an empty text and is refused.
+// without a blank after it reads as an empty text and is refused, and so is
+// a negative count: no mailbox holds fewer than no messages.
 int MessageCount(const TIdRFCReply& reply) {
     if (reply.Text().IsEmpty()) return 0;
     const std::string_view first = reply.Text()[0];
     const std::string_view rest = first.size() > 4 ? first.substr(4) : std::string_view();
     if (rest.empty()) return 0;
     const auto blank = rest.find(' ');
-    return ParseIntStrict(blank == std::string_view::npos ? std::string_view() : rest.substr(0, blank));
+    const std::string_view text = blank == std::string_view::npos ? std::string_view() : rest.substr(0, blank);
+    const int count = ParseIntStrict(text);
+    if (count < 0) throw EConvertError(FormatFixed(FixedTexts::InvalidInteger, {std::string(text)}));
+    return count;
 }
 
 int Stat(TIdTCPConnection& connection, TProtocolLog& log) {
@@ -60,6 +73,9 @@ int Stat(TIdTCPConnection& connection, TProtocolLog& log) {
 // Keeps the trimmed rest of a line that begins with "From:", "To:" or
 // "Subject:" (ASCII letters in any case); a later line replaces an earlier.
 void TakeHeaderValue(std::string_view line, TFetchedMail& mail) {
+    // Most lines begin with none of the three letters: spare them the rest.
+    const char c = line.empty() ? '\0' : static_cast<char>(line[0] | 0x20);
+    if (c != 'f' && c != 't' && c != 's') return;
     const std::string prefix = AsciiUpperCase(line.substr(0, 8));
     const std::string_view upper = prefix;
     if (upper.starts_with("FROM:"))
@@ -70,27 +86,53 @@ void TakeHeaderValue(std::string_view line, TFetchedMail& mail) {
         mail.Subject = TrimBlanks(line.substr(8));
 }
 
+// The size a retrieval reply announces ("+OK 1234 octets"), or 0.
+std::size_t AnnouncedSize(const TIdRFCReply& reply) {
+    if (reply.Text().IsEmpty()) return 0;
+    const std::string_view first = reply.Text()[0];
+    const auto blank = first.find(' ');
+    if (blank == std::string_view::npos) return 0;
+    std::size_t size = 0;
+    const char* begin = first.data() + blank + 1;
+    const auto [end, error] = std::from_chars(begin, first.data() + first.size(), size);
+    return error == std::errc() && end != begin ? size : 0;
+}
+
+std::size_t RoomFor(std::size_t announced, std::size_t previous) {
+    if (announced == 0) return std::min(previous, MaxGuessedReserve);
+    return std::min(announced + announced / 16 + 64, MaxAnnouncedReserve);
+}
+
 // Reads the lines of one retrieved message up to the line "." alone, each
-// kept as received (dot-stuffing intact) and followed by CR LF.
-TFetchedMail ReadMessage(TIdTCPConnection& connection, std::size_t reserve) {
+// kept as received (dot-stuffing intact) and followed by CR LF. A text that
+// would pass the limit ends the dialogue: one message must not take all
+// memory.
+TFetchedMail ReadMessage(TIdTCPConnection& connection, std::size_t room, std::int64_t number, std::size_t maxBytes) {
     TFetchedMail mail;
-    mail.RawText.reserve(reserve);
+    mail.RawText.reserve(std::min(room, maxBytes));
     for (;;) {
-        const std::string line = connection.ReceiveLine();
+        const std::string_view line = connection.ReceiveLineView();
+        if (line.size() + 2 > maxBytes - mail.RawText.size())
+            throw EIdMessageTooLarge(
+                FormatFixed(FixedTexts::MessageTooLarge, {IntToDecimal(number), IntToDecimal(std::int64_t(maxBytes))}));
         TakeHeaderValue(line, mail);
         mail.RawText.append(line).append("\r\n");
-        if (line == ".") return mail;
+        if (line == ".") break;
     }
+    if (mail.RawText.capacity() - mail.RawText.size() > mail.RawText.size() / 8 + 4096) mail.RawText.shrink_to_fit();
+    return mail;
 }
 
 void RetrieveAll(TIdTCPConnection& connection, TProtocolLog& log, int count,
-                 const std::function<void(TFetchedMail&&)>& onMail) {
-    std::size_t reserve = FirstRawTextReserve;
-    for (int n = 1; n <= count; ++n) {
+                 const std::function<void(TFetchedMail&&)>& onMail, std::size_t maxBytes) {
+    std::size_t previous = FirstRawTextReserve;
+    // A wider counter: a count of 2^31 - 1 must not make it overflow.
+    for (std::int64_t n = 1; n <= count; ++n) {
         const std::string retr = "RETR " + IntToDecimal(n);
         Command(connection, log, retr, retr);
-        TFetchedMail mail = ReadMessage(connection, reserve);
-        reserve = std::min(mail.RawText.size(), MaxRawTextReserve);
+        TFetchedMail mail =
+            ReadMessage(connection, RoomFor(AnnouncedSize(connection.LastReply()), previous), n, maxBytes);
+        previous = mail.RawText.size();
         onMail(std::move(mail));
     }
 }
@@ -99,11 +141,12 @@ void RetrieveAll(TIdTCPConnection& connection, TProtocolLog& log, int count,
 
 // No QUIT: the messages stay on the server, and the caller closes the line.
 void RunPop3Dialogue(TIdTCPClient& client, const TFetchRequest& request, TProtocolLog& log,
-                     const std::function<void(TFetchedMail&&)>& onMail) {
+                     const std::function<void(TFetchedMail&&)>& onMail, std::size_t maxMessageBytes) {
+    CheckFetchRequest(request);
     client.Host = request.Server;
     client.Port = request.Port;
     client.OpenConnection();
     ReadPositiveReply(client, log);
     Login(client, log, request);
-    RetrieveAll(client, log, Stat(client, log), onMail);
+    RetrieveAll(client, log, Stat(client, log), onMail, maxMessageBytes);
 }

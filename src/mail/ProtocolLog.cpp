@@ -18,24 +18,31 @@ std::size_t LineEnd(std::string_view text, std::size_t start) {
 
 }  // namespace
 
-void TProtocolLog::LogCommand(std::string_view text) {
-    // Split in place: an attachment's base64 text logs hundreds of thousands
-    // of lines, and a temporary list of them would double the memory.
+// One line per line of the text, broken at CR, LF or CR LF. Split in
+// place: an attachment's base64 text logs hundreds of thousands of lines,
+// and a temporary list of them would double the memory.
+void TProtocolLog::LogLines(std::string_view prefix, std::string_view text) {
     std::string line;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = LineEnd(text, start);
-        line.assign("> ").append(text.substr(start, end - start));
+        line.assign(prefix).append(text.substr(start, end - start));
         AddLogLine(line);
         start = end + 1;
         if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
     }
 }
 
+void TProtocolLog::LogCommand(std::string_view text) { LogLines("> ", text); }
+
+// A reply line may hold a bare CR; logged as one line it would let a server
+// forge lines of its own in the saved log, so it is broken as a command is.
+// An empty reply line still shows.
 void TProtocolLog::LogReply(const TIdRFCReply& reply) {
-    std::string line;
     for (const auto& replyLine : reply.Text()) {
-        line.assign("< ").append(replyLine);
-        AddLogLine(line);
+        if (replyLine.empty())
+            AddLogLine("< ");
+        else
+            LogLines("< ", replyLine);
     }
 }

@@ -15,6 +15,10 @@ public:
     // One "> " line per line of the text (broken at CR, LF or CR LF; a final
     // break adds no line, an empty text logs nothing).
     void LogCommand(std::string_view text);
-    // One "< " line per line of the reply, as the record holds them.
+    // One "< " line per line of the reply, as the record holds them; a bare
+    // CR inside a line breaks it, as in LogCommand.
     void LogReply(const TIdRFCReply& reply);
+
+private:
+    void LogLines(std::string_view prefix, std::string_view text);
 };

@@ -1,51 +1,45 @@
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "AttachmentReader.h"
 #include "Base64Lines.h"
-#include "Classes.h"
 #include "IdTCPClient.h"
 #include "MailDialogues.h"
 #include "ProtocolLog.h"
+#include "RequestChecks.h"
 
 namespace {
 
 constexpr const char* MailerName = "Ravenquill";
 
-// Big pieces go to the connection's write buffer in slices of this size, so
-// the buffer never has to hold a whole attachment.
-constexpr std::size_t SendSlice = 64 * 1024;
-
 // An attachment's base64 text is made, logged and sent in runs of whole
-// 57-byte groups (8192 lines of 76 characters): the full text of a big file
-// never exists at once, and the run buffer is reused for every run.
+// 57-byte groups (8192 lines of 76 characters): the file is read straight
+// into one reused buffer and encoded into another, so neither the file nor
+// its text ever exists whole in memory.
 constexpr std::size_t EncodeRunBytes = 57 * 8192;
 
-void SendSliced(TIdTCPConnection& connection, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const auto n = std::min(bytes.size(), SendSlice);
-        connection.SendBytes(bytes.substr(0, n));
-        bytes.remove_prefix(n);
-    }
-}
-
+// A period at the start of the text or after any line break the server may
+// see (CR LF, a bare LF or a bare CR) starts a line there.
 bool StartsLine(std::string_view text, std::size_t pos) {
-    return pos == 0 || (pos >= 2 && text[pos - 2] == '\r' && text[pos - 1] == '\n');
+    return pos == 0 || text[pos - 1] == '\n' || text[pos - 1] == '\r';
 }
 
-// Sends text with one more period in front of every period that starts it
-// or follows a CR LF in it, so that no line can end the data early. Text
-// without such a period goes out as it stands, without being copied.
+// Sends text with one more period in front of every period that starts a
+// line in it, so that no line can end the data early. Text without such a
+// period goes out as it stands, without being copied.
 void SendTransparent(TIdTCPConnection& connection, std::string_view text) {
     std::size_t from = 0;
     for (auto pos = text.find('.'); pos != std::string_view::npos; pos = text.find('.', pos + 1)) {
         if (!StartsLine(text, pos)) continue;
-        SendSliced(connection, text.substr(from, pos - from));
+        connection.SendBytes(text.substr(from, pos - from));
         connection.SendBytes(".");
         from = pos;
     }
-    SendSliced(connection, text.substr(from));
+    connection.SendBytes(text.substr(from));
 }
 
 // One piece of the message text: logged as it stands, sent transparently
@@ -64,25 +58,32 @@ void SendPieceEndingInEmptyLine(TIdTCPConnection& connection, TProtocolLog& log,
     connection.SendBytes("\r\n");
 }
 
-// The lines of one run of a file's base64 text; every run but the last ends
-// with the CR LF that separates it from the next.
-void EncodeRun(std::string_view bytes, bool last, std::string& run) {
+// The two buffers every attachment of one message reuses; the file's bytes
+// are read over whatever the buffer held, so it is never filled first.
+struct TRunBuffers {
+    std::unique_ptr<char[]> Bytes = std::make_unique_for_overwrite<char[]>(EncodeRunBytes);
+    std::string Text;
+};
+
+// The lines of one run of a file's base64 text, without a break after them.
+void EncodeRun(std::string_view bytes, std::string& text) {
     const auto n = static_cast<std::uint32_t>(bytes.size());
-    run.resize(Base64EncodedLength(n) + (last ? 0 : 2));
-    Base64EncodeBuffer(reinterpret_cast<const unsigned char*>(bytes.data()), n, run.data());
-    if (!last) run.replace(run.size() - 2, 2, "\r\n");
+    text.resize(Base64EncodedLength(n));
+    Base64EncodeBuffer(reinterpret_cast<const unsigned char*>(bytes.data()), n, text.data());
 }
 
-void SendAttachmentBody(TIdTCPConnection& connection, TProtocolLog& log, const std::string& path) {
-    const std::string content = ReadFileToString(path);
-    std::string run;
-    for (std::size_t offset = 0; offset < content.size();) {
-        const auto n = std::min(EncodeRunBytes, content.size() - offset);
-        EncodeRun(std::string_view(content).substr(offset, n), offset + n == content.size(), run);
-        // A run starts a line, so the period rule holds for it as for the whole.
-        log.LogCommand(run);
-        SendTransparent(connection, run);
-        offset += n;
+// Base64 text holds no period, so the runs go out as they are; each run
+// after the first is parted from the one before by CR LF.
+void SendAttachmentBody(TIdTCPConnection& connection, TProtocolLog& log, TAttachmentReader& file,
+                        TRunBuffers& buffers) {
+    for (bool first = true;; first = false) {
+        const std::size_t n = file.ReadRun(buffers.Bytes.get(), EncodeRunBytes);
+        if (n == 0) break;
+        EncodeRun(std::string_view(buffers.Bytes.get(), n), buffers.Text);
+        log.LogCommand(buffers.Text);
+        if (!first) connection.SendBytes("\r\n");
+        connection.SendBytes(buffers.Text);
+        if (n < EncodeRunBytes) break;
     }
     connection.SendBytes("\r\n");
 }
@@ -103,10 +104,14 @@ std::string ContentTypeLines(bool multipart) {
     return "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=" + Quoted(MailBoundary);
 }
 
-// Fails before anything is sent when a file to attach cannot be read: an
-// attachment that silently went out empty would look sent to the user.
-void CheckAttachmentsReadable(const TSendRequest& request) {
-    for (const auto& attachment : request.Attachments) TFileStream probe(attachment.Path, fmOpenRead);
+// Every file is opened before anything is sent: one that cannot be read
+// fails the send at once, where an attachment that silently went out empty
+// would look sent to the user.
+std::vector<TAttachmentReader> OpenAttachments(const TSendRequest& request) {
+    std::vector<TAttachmentReader> files;
+    files.reserve(request.Attachments.size());
+    for (const auto& attachment : request.Attachments) files.emplace_back(attachment.Path);
+    return files;
 }
 
 // AUTH LOGIN takes each value as one base64 line; a long value broken into
@@ -154,7 +159,8 @@ void Envelope(TIdTCPConnection& connection, TProtocolLog& log, const TSendReques
     Command(connection, log, "DATA", {354});
 }
 
-void MessageText(TIdTCPConnection& connection, TProtocolLog& log, const TSendRequest& request) {
+void MessageText(TIdTCPConnection& connection, TProtocolLog& log, const TSendRequest& request,
+                 std::vector<TAttachmentReader>& files) {
     const bool multipart = !request.Attachments.empty();
     const std::string delimiter = std::string("--") + MailBoundary;
     connection.BeginWriteBuffer();
@@ -165,10 +171,11 @@ void MessageText(TIdTCPConnection& connection, TProtocolLog& log, const TSendReq
     SendPieceEndingInEmptyLine(connection, log, "Subject: " + request.Subject + "\r\n");
     if (multipart) SendPieceEndingInEmptyLine(connection, log, delimiter + "\r\n");
     SendPiece(connection, log, request.BodyText);
-    for (const auto& attachment : request.Attachments) {
+    TRunBuffers buffers;
+    for (std::size_t i = 0; i < files.size(); ++i) {
         SendPiece(connection, log, delimiter);
-        SendPieceEndingInEmptyLine(connection, log, AttachmentHeader(attachment.Caption));
-        SendAttachmentBody(connection, log, attachment.Path);
+        SendPieceEndingInEmptyLine(connection, log, AttachmentHeader(request.Attachments[i].Caption));
+        SendAttachmentBody(connection, log, files[i], buffers);
     }
     if (multipart) SendPiece(connection, log, delimiter + "--");
     connection.EndWriteBuffer();
@@ -189,13 +196,14 @@ void Quit(TIdTCPConnection& connection, TProtocolLog& log) {
 }  // namespace
 
 void RunSmtpDialogue(TIdTCPClient& client, const TSendRequest& request, TProtocolLog& log) {
-    CheckAttachmentsReadable(request);
+    CheckSendRequest(request);
+    std::vector<TAttachmentReader> files = OpenAttachments(request);
     client.Host = request.Server;
     client.Port = request.Port;
     client.OpenConnection();
     Greeting(client, log);
     Envelope(client, log, request);
-    MessageText(client, log, request);
+    MessageText(client, log, request, files);
     EndOfData(client, log);
     Quit(client, log);
 }

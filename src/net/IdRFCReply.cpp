@@ -1,6 +1,35 @@
 #include "IdRFCReply.h"
 
+#include <algorithm>
+
+#include "Exceptions.h"
+#include "FixedTexts.h"
 #include "StrUtils.h"
+
+namespace {
+
+// Enough to read what the server said; a box this size still fits a screen.
+constexpr int ErrorTextLines = 20;
+constexpr std::size_t ErrorTextLineChars = 200;
+
+}  // namespace
+
+std::string ReplyErrorText(const TStrings& lines) {
+    std::string text;
+    const int count = lines.Count();
+    const int shown = std::min(count, ErrorTextLines);
+    for (int i = 0; i < shown; ++i) {
+        const std::string& line = lines[i];
+        if (line.size() > ErrorTextLineChars)
+            text.append(line, 0, ErrorTextLineChars).append("...");
+        else
+            text.append(line);
+        text.append("\r\n");
+    }
+    if (shown < count)
+        text.append(FormatFixed(FixedTexts::MoreReplyLines, {IntToDecimal(count - shown)})).append("\r\n");
+    return text;
+}
 
 void TIdRFCReply::SetNumericCode(int value) {
     FNumericCode = value;

@@ -6,6 +6,11 @@
 
 // One protocol reply as read from a server: its code as a number and as
 // text, and every line of it, trimmed, codes included.
+// The text an error box shows for a refused reply: its lines, each followed
+// by CR LF; a reply of many lines or very long lines is cut to its first
+// lines and characters, with a mark that more followed.
+std::string ReplyErrorText(const TStrings& lines);
+
 class TIdRFCReply : public TPersistent {
 public:
     TIdRFCReply() { Reset(); }

@@ -4,5 +4,5 @@
 
 void TIdTCPClient::OpenConnection() {
     CloseConnection();
-    SetIOHandler(std::make_unique<TIdIOHandlerSocket>(Host, Port, ReadTimeout));
+    SetIOHandler(std::make_unique<TIdIOHandlerSocket>(Host, Port, IdTimeouts));
 }

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::size_t ReadChunk = 64 * 1024;
 constexpr std::size_t WriteChunk = 64 * 1024;
-constexpr int ReplyAttempts = 2147483647;
 
 }  // namespace
 
@@ -42,7 +41,9 @@ void TIdTCPConnection::FillInput() {
     FInEnd += n;
 }
 
-std::string TIdTCPConnection::ReceiveLine() {
+std::string TIdTCPConnection::ReceiveLine() { return std::string(ReceiveLineView()); }
+
+std::string_view TIdTCPConnection::ReceiveLineView() {
     if (!FIOHandler) throw EIdNotConnected(FixedTexts::NotConnected);
     FlushWriteBuffer();
     const auto limit = static_cast<std::size_t>(MaxLineLength > 0 ? MaxLineLength : 0);
@@ -50,17 +51,16 @@ std::string TIdTCPConnection::ReceiveLine() {
         const char* begin = FInput.data() + FInStart;
         const std::size_t available = FInEnd - FInStart;
         const auto* lf = available > FScanned
-                              ? static_cast<const char*>(std::memchr(begin + FScanned, '\n', available - FScanned))
-                              : nullptr;
+                             ? static_cast<const char*>(std::memchr(begin + FScanned, '\n', available - FScanned))
+                             : nullptr;
         std::size_t length = lf != nullptr ? static_cast<std::size_t>(lf - begin) : available;
         if (limit > 0 && length > limit) {
             if (MaxLineAction == TIdMaxLineAction::maException)
                 throw EIdReadLnMaxLineLengthExceeded(FixedTexts::MaxLineLengthExceeded);
             // Split: hand out the first part as a line of its own.
-            std::string part(begin, limit);
             FInStart += limit;
             FScanned = 0;
-            return part;
+            return std::string_view(begin, limit);
         }
         if (lf == nullptr) {
             FScanned = available;
@@ -70,7 +70,7 @@ std::string TIdTCPConnection::ReceiveLine() {
         FInStart += length + 1;
         FScanned = 0;
         if (length > 0 && begin[length - 1] == '\r') --length;
-        return std::string(begin, length);
+        return std::string_view(begin, length);
     }
 }
 
@@ -89,6 +89,13 @@ std::size_t TIdTCPConnection::ReceiveBytes(char* buffer, std::size_t count) {
 void TIdTCPConnection::SendBytes(std::string_view bytes) {
     if (!FIOHandler) throw EIdNotConnected(FixedTexts::NotConnected);
     if (!FWriteBuffering) {
+        FIOHandler->Send(bytes.data(), bytes.size());
+        return;
+    }
+    if (bytes.size() >= WriteChunk) {
+        // A big piece goes out as it stands: copying it into the buffer
+        // first would only touch the same bytes twice.
+        FlushWriteBuffer();
         FIOHandler->Send(bytes.data(), bytes.size());
         return;
     }
@@ -133,15 +140,29 @@ std::string TIdTCPConnection::ReadNonEmptyLine(int attempts) {
     return result;
 }
 
+std::string TIdTCPConnection::ReadReplyLine(TReplyBudget& budget) {
+    for (;;) {
+        if (budget.Lines == 0) throw EIdReplyTooLong(FixedTexts::ReplyTooLong);
+        --budget.Lines;
+        std::string line = TrimBlanks(ReceiveLineView());
+        if (line.empty()) continue;
+        if (line.size() > budget.Bytes) throw EIdReplyTooLong(FixedTexts::ReplyTooLong);
+        budget.Bytes -= line.size();
+        return line;
+    }
+}
+
 void TIdTCPConnection::ReadReply() {
+    TReplyBudget budget;
     TStringList lines;
-    const std::string first = ReadNonEmptyLine(ReplyAttempts);
+    const std::string first = ReadReplyLine(budget);
     lines.AppendLine(first);
     if (first.size() > 3 && first[3] == '-') {
         const std::string terminator = first.substr(0, 3) + ' ';
         for (;;) {
-            std::string line = ReadNonEmptyLine(ReplyAttempts);
-            const bool last = line.size() < 4 || LocaleSameTextIgnoreCase(std::string_view(line).substr(0, 4), terminator);
+            std::string line = ReadReplyLine(budget);
+            const bool last =
+                line.size() < 4 || LocaleSameTextIgnoreCase(std::string_view(line).substr(0, 4), terminator);
             lines.AppendLine(std::move(line));
             if (last) break;
         }
@@ -174,5 +195,5 @@ std::int16_t TIdTCPConnection::SendCommand(std::string_view text, std::int16_t c
 }
 
 void TIdTCPConnection::RaiseReplyError() {
-    throw EIdProtocolReplyError(FLastReply.NumericCode(), FLastReply.Text().JoinLines());
+    throw EIdProtocolReplyError(FLastReply.NumericCode(), ReplyErrorText(FLastReply.Text()));
 }

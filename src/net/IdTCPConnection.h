@@ -26,7 +26,6 @@ public:
 
     std::string Host;
     int Port = 0;
-    int ReadTimeout = 0;  // milliseconds; 0 waits without limit
     int MaxLineLength = DefaultMaxLineLength;
     TIdMaxLineAction MaxLineAction = TIdMaxLineAction::maException;
 
@@ -47,6 +46,8 @@ public:
     // Up to count bytes of the input, at least one; the end of input raises
     // the handler's error. Lines and bytes come from the same buffer.
     std::size_t ReceiveBytes(char* buffer, std::size_t count);
+    // The same line without a copy: it stays valid until the next read.
+    std::string_view ReceiveLineView();
     // Sends the bytes of text followed by CR LF, converting nothing.
     virtual void SendLine(std::string_view text);
     // Sends bytes as they are.
@@ -59,8 +60,12 @@ public:
     // The first line that is not empty after trimming, within attempts reads.
     std::string ReadNonEmptyLine(int attempts);
     // Reads one whole reply (one line, or "ccc-" lines up to "ccc ") into
-    // LastReply.
+    // LastReply. A reply is bounded: more than MaxReplyLines lines read for
+    // it (blank ones included) or more than MaxReplyBytes kept raise
+    // EIdReplyTooLong, so a server cannot keep the client reading for ever.
     void ReadReply();
+    static constexpr int MaxReplyLines = 4096;
+    static constexpr std::size_t MaxReplyBytes = 1 << 20;
     // Raises through RaiseReplyError unless the list is empty or holds code.
     virtual std::int16_t CheckReplyCode(std::int16_t code, std::span<const std::int16_t> allowed);
     virtual std::int16_t ReadCheckedReply(std::span<const std::int16_t> allowed);
@@ -70,24 +75,30 @@ public:
     }
     // Code -1 checks nothing; any other code is the one code allowed.
     std::int16_t SendCommand(std::string_view text, std::int16_t code);
-    // EIdProtocolReplyError with the last reply's code and its lines.
+    // EIdProtocolReplyError with the last reply's code and its lines (the
+    // first of them when there are many, see ReplyErrorText).
     [[noreturn]] virtual void RaiseReplyError();
     // An exception of the given class whose message is the last reply's lines.
     template <class E>
     [[noreturn]] void RaiseReplyErrorAs() {
-        throw E(FLastReply.Text().JoinLines());
+        throw E(ReplyErrorText(FLastReply.Text()));
     }
 
 private:
+    struct TReplyBudget {
+        int Lines = MaxReplyLines;
+        std::size_t Bytes = MaxReplyBytes;
+    };
+    std::string ReadReplyLine(TReplyBudget& budget);
     void FlushWriteBuffer();
     void FillInput();
 
     std::unique_ptr<TIdIOHandler> FIOHandler;
     TIdRFCReply FLastReply;
-    std::vector<char> FInput;     // bytes read ahead
-    std::size_t FInStart = 0;     // first byte not yet handed out
-    std::size_t FInEnd = 0;       // end of the bytes read ahead
-    std::size_t FScanned = 0;     // bytes after FInStart already known to hold no LF
+    std::vector<char> FInput;  // bytes read ahead
+    std::size_t FInStart = 0;  // first byte not yet handed out
+    std::size_t FInEnd = 0;    // end of the bytes read ahead
+    std::size_t FScanned = 0;  // bytes after FInStart already known to hold no LF
     std::string FOutput;
     bool FWriteBuffering = false;
 };

@@ -10,6 +10,7 @@
 #include "GlyphButtons.h"
 #include "ListView.h"
 #include "ScriptedServer.h"
+#include "ShortTimeouts.h"
 #include "SpinEdit.h"
 #include "WindowLook.h"
 
@@ -233,6 +234,56 @@ TEST_F(DialogueHandlerTest, EveryFetchedMessageBecomesARowKeepingItsRawBytes) {
     ExpectReceivingTabIdle();
     EXPECT_FALSE(Main.IdTCPClient.Connected());
     EXPECT_NE(LogBytes().find("> RETR 2\r\n"), std::string::npos);
+}
+
+// A server that accepts and never speaks no longer freezes the window: the
+// read times out, the box says so, and the tab can be used again.
+TEST_F(DialogueHandlerTest, SilentServerEndsInTheReadTimeoutBoxWithTheTabUsableAgain) {
+    const ShortTimeouts quick(1000, 200);
+    ScriptedServer server({ScriptedServer::Await()});
+    PointSendingTabAt(server.Port());
+
+    Main.sbtSend->click();
+
+    ASSERT_EQ(Ui.Errors.size(), 1u);
+    // The fixed texts show their stored letters: the umlaut byte reads as a
+    // Cyrillic letter in the program's code page.
+    EXPECT_EQ(Ui.Errors[0].Text, QStringLiteral("Zeit\u044Cberschreitung beim Lesen."));
+    ExpectSendingTabIdle();
+    EXPECT_FALSE(Main.IdTCPClient.Connected());
+}
+
+// The dialogue refuses a pasted line break before connecting; the window
+// only shows its error, which names the field by its caption.
+TEST_F(DialogueHandlerTest, LineBreakInAFieldIsShownNamingTheField) {
+    PointReceivingTabAt(UnusedLocalPort());
+    Main.edPOPPassword->setText(QStringLiteral("pw\r\nDELE 1"));
+
+    Main.sbtGet->click();
+
+    ASSERT_EQ(Ui.Errors.size(), 1u);
+    EXPECT_EQ(
+        Ui.Errors[0].Text,
+        QStringLiteral("Zeilenumbruch im Feld \"\u041F\u0430\u0440\u043E\u043B\u044C\" ist nicht zul\u0434ssig."));
+    ExpectReceivingTabIdle();
+    EXPECT_TRUE(LogBytes().empty());
+}
+
+// A refused reply of thousands of lines shows as a box of a few lines.
+TEST_F(DialogueHandlerTest, HugeRefusedReplyShowsItsFirstLinesOnly) {
+    std::string refusal;
+    for (int i = 0; i < 3000; ++i) refusal += "554-go away\r\n";
+    refusal += "554 end\r\n";
+    ScriptedServer server({ScriptedServer::Send(refusal)});
+    PointSendingTabAt(server.Port());
+
+    Main.sbtSend->click();
+
+    ASSERT_EQ(Ui.Errors.size(), 1u);
+    const QString text = Ui.Errors[0].Text;
+    EXPECT_EQ(text.count(QStringLiteral("554-go away")), 20);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("... (2981 weitere Zeilen)\r\n"))) << text.right(60).toStdString();
+    ExpectSendingTabIdle();
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -102,6 +104,23 @@ protected:
         return std::atoi(reply.c_str() + 4);
     }
 
+    // Delivery is asynchronous: waits for the count to grow past before, then
+    // looks for the message by its subject (other runs may share the mailbox).
+    std::optional<TFetchedMail> AwaitMessage(const std::string& subject, int before) const {
+        int seen = before;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const int waiting = WaitingMessages();
+            if (waiting > seen) {
+                seen = waiting;
+                for (auto& row : FetchAll())
+                    if (row.Subject == subject) return std::move(row);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    }
+
     std::string Host;
     int SmtpPort = 0;
     int Pop3Port = 0;
@@ -129,20 +148,7 @@ TEST_F(MailPeers, MessageWithTwoAttachmentsComesBackWhole) {
     Closing(client, [&] { RunSmtpDialogue(client, request, log); });
     for (const auto& line : log.Lines) ASSERT_EQ(line.find(Base64EncodeLines(Password)), std::string::npos);
 
-    // Delivery is asynchronous: wait for the count to grow, then look for
-    // the message by its subject (other runs may share the mailbox).
-    std::optional<TFetchedMail> found;
-    int seen = before;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!found && std::chrono::steady_clock::now() < deadline) {
-        const int waiting = WaitingMessages();
-        if (waiting > seen) {
-            seen = waiting;
-            for (auto& row : FetchAll())
-                if (row.Subject == subject) found = std::move(row);
-        }
-        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const std::optional<TFetchedMail> found = AwaitMessage(subject, before);
     ASSERT_TRUE(found) << "the message did not arrive within 30 s";
 
     EXPECT_EQ(found->From, Address);
@@ -197,6 +203,119 @@ TEST_F(MailPeers, WrongSmtpPasswordIsRefusedWith535) {
         EXPECT_EQ(e.ReplyCode(), 535);
     }
     EXPECT_FALSE(client.Connected());
+}
+
+// Messages in the second user's mailbox, new and read, counted on disk.
+std::size_t SecondMailboxCount() {
+    const std::string maildir = Env("RQ_MAILDIR2");
+    std::size_t count = 0;
+    for (const char* sub : {"/new", "/cur"}) {
+        std::error_code error;
+        for (auto it = std::filesystem::directory_iterator(maildir + sub, error);
+             !error && it != std::filesystem::directory_iterator(); it.increment(error))
+            ++count;
+    }
+    return count;
+}
+
+std::string UniqueSubject(const char* what) {
+    return std::string(what) + " " + std::to_string(::getpid()) + "-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+// A body line "." after a bare LF would end the data early at this server,
+// and what follows would run as commands: a hidden second message to the
+// other user, with success reported. The period is doubled, so the whole
+// text arrives as the one message's body and nothing else is delivered.
+TEST_F(MailPeers, BodyLinesAfterBareLineBreaksCannotEndTheData) {
+    ASSERT_FALSE(Env("RQ_MAILDIR2").empty());
+    const std::size_t secondBefore = SecondMailboxCount();
+    const std::string subject = UniqueSubject("Transparency");
+    TSendRequest request = SendRequest();
+    request.Subject = subject;
+    request.BodyText = "before\n.\nMAIL FROM:<" + Address + ">\nRCPT TO:<" + Env("RQ_ADDR2") +
+                       ">\nDATA\nX-Hidden: yes\n\nhidden\n.\r.\rafter";
+    const int before = WaitingMessages();
+    ASSERT_GE(before, 0);
+    TIdTCPClient client;
+    RecordingLog log;
+    Closing(client, [&] { RunSmtpDialogue(client, request, log); });
+
+    const std::optional<TFetchedMail> found = AwaitMessage(subject, before);
+    ASSERT_TRUE(found) << "the message did not arrive within 30 s";
+    EXPECT_NE(found->RawText.find("RCPT TO:<" + Env("RQ_ADDR2") + ">"), std::string::npos);
+    EXPECT_NE(found->RawText.find("after"), std::string::npos);
+    // A hidden message would have been delivered together with this one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(SecondMailboxCount(), secondBefore);
+}
+
+struct InjectionCase {
+    const char* name;
+    std::string TSendRequest::*field;
+    std::string value;
+};
+
+std::ostream& operator<<(std::ostream& os, const InjectionCase& c) { return os << c.name; }
+
+class MailPeersInjection : public MailPeers, public ::testing::WithParamInterface<InjectionCase> {};
+
+// A pasted line break in a field stops the send before anything reaches the
+// server: no second recipient, no message ended early, nothing delivered.
+TEST_P(MailPeersInjection, SendStopsBeforeTheServerSeesAnything) {
+    ASSERT_FALSE(Env("RQ_MAILDIR2").empty());
+    const std::size_t secondBefore = SecondMailboxCount();
+    TSendRequest request = SendRequest();
+    request.Subject = UniqueSubject("Injection");
+    request.*GetParam().field = GetParam().value;
+    TIdTCPClient client;
+    RecordingLog log;
+    EXPECT_THROW(Closing(client, [&] { RunSmtpDialogue(client, request, log); }), EIdLineBreakInField);
+    EXPECT_TRUE(log.Lines.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The first user's mailbox is shared with the other tests running now;
+    // the second one receives only what a hidden command would send there.
+    EXPECT_EQ(SecondMailboxCount(), secondBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, MailPeersInjection,
+                         ::testing::Values(InjectionCase{"SecondRecipient", &TSendRequest::Recipient,
+                                                         Env("RQ_ADDR") + ">\r\nRCPT TO:<" + Env("RQ_ADDR2")},
+                                           InjectionCase{"SubjectEndingTheData", &TSendRequest::Subject,
+                                                         "s\n.\nMAIL FROM:<" + Env("RQ_ADDR") + ">\nRCPT TO:<" +
+                                                             Env("RQ_ADDR2") + ">\nDATA\nhidden\n.\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A password pasted with "DELE n" and "QUIT" after line breaks would delete
+// a message while the log shows only the masked PASS line.
+TEST_F(MailPeers, PasswordWithCommandsDeletesNothing) {
+    const std::string subject = UniqueSubject("Keep me");
+    TSendRequest send = SendRequest();
+    send.Subject = subject;
+    const int before = WaitingMessages();
+    TIdTCPClient client;
+    RecordingLog log;
+    Closing(client, [&] { RunSmtpDialogue(client, send, log); });
+    ASSERT_TRUE(AwaitMessage(subject, before));
+
+    TFetchRequest request = FetchRequest();
+    // The message's number: DELE aims at it.
+    const auto listed = FetchAll();
+    const auto mine =
+        std::find_if(listed.begin(), listed.end(), [&](const TFetchedMail& row) { return row.Subject == subject; });
+    ASSERT_NE(mine, listed.end());
+    request.Password += "\r\nDELE " + std::to_string(mine - listed.begin() + 1) + "\r\nQUIT";
+    RecordingLog fetchLog;
+    EXPECT_THROW(
+        Closing(
+            client,
+            [&] { RunPop3Dialogue(client, request, fetchLog, [](TFetchedMail&&) { FAIL() << "a message arrived"; }); }),
+        EIdLineBreakInField);
+    EXPECT_TRUE(fetchLog.Lines.empty());
+    // Other tests add to the same mailbox meanwhile: look for the message
+    // itself rather than at the count.
+    const auto rows = FetchAll();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const TFetchedMail& row) { return row.Subject == subject; }));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "MailDialogues.h"
 #include "MailTestSupport.h"
 #include "ScriptedServer.h"
+#include "ShortTimeouts.h"
 
 namespace {
 
@@ -28,22 +29,25 @@ std::vector<std::string> LoggedIn(const std::string& stat) {
     return {"+OK POP3 ready\r\n", "+OK\r\n", "+OK Logged in.\r\n", stat};
 }
 
+TFetchRequest LoginAnn() {
+    TFetchRequest request;
+    request.Login = "ann";
+    request.Password = "pw!";
+    return request;
+}
+
 // Runs the dialogue the way the receive button does: every finished message
 // becomes a row, and the connection is closed afterwards, whatever happened.
 class Pop3Dialogue : public ::testing::Test {
 protected:
     void Run(std::vector<ScriptedServer::Step> script) {
         FServer = std::make_unique<ScriptedServer>(std::move(script));
-        TFetchRequest request;
-        request.Server = "127.0.0.1";
-        request.Port = FServer->Port();
-        request.Login = "ann";
-        request.Password = "pw!";
-        // A read that the dialogue must not make fails the test instead of
-        // hanging it.
-        Client.ReadTimeout = 5000;
+        Request.Server = "127.0.0.1";
+        Request.Port = FServer->Port();
         try {
-            RunPop3Dialogue(Client, request, Log, [this](TFetchedMail&& mail) { Rows.push_back(std::move(mail)); });
+            RunPop3Dialogue(
+                Client, Request, Log, [this](TFetchedMail&& mail) { Rows.push_back(std::move(mail)); },
+                MaxMessageBytes);
         } catch (...) {
             Client.CloseConnection();
             throw;
@@ -52,6 +56,11 @@ protected:
     }
     std::vector<std::string> SentLines() { return FServer->ReceivedLines(); }
 
+    // A read that the dialogue must not make fails the test instead of
+    // hanging it.
+    ShortTimeouts Timeouts{5000, 5000};
+    TFetchRequest Request = LoginAnn();
+    std::size_t MaxMessageBytes = MaxFetchedMessageBytes;
     TIdTCPClient Client;
     RecordingLog Log;
     std::vector<TFetchedMail> Rows;
@@ -128,7 +137,8 @@ TEST_P(Pop3MessageCount, ReadsTheCountFromTheStatReply) {
 INSTANTIATE_TEST_SUITE_P(
     StatReplies, Pop3MessageCount,
     ::testing::Values(CountCase{"Zero", "+OK 0 0\r\n", 0, ""}, CountCase{"StatusWordAlone", "+OK\r\n", 0, ""},
-                      CountCase{"Three", "+OK 3 999\r\n", 3, ""}, CountCase{"Negative", "+OK -2 0\r\n", 0, ""},
+                      CountCase{"Three", "+OK 3 999\r\n", 3, ""},
+                      CountCase{"Negative", "+OK -2 0\r\n", 0, "'-2' ist kein g\xFCltiger Integerwert"},
                       CountCase{"Hexadecimal", "+OK $2 70\r\n", 2, ""},
                       CountCase{"NoSizeAfterTheCount", "+OK 3\r\n", 0, "'' ist kein g\xFCltiger Integerwert"},
                       CountCase{"NotANumber", "+OK two 70\r\n", 0, "'two' ist kein g\xFCltiger Integerwert"}),
@@ -223,6 +233,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    "-ERR no such message\r\n"},
                                   "-ERR no such message\r\n",
                                   {"USER ann", "PASS pw!", "STAT", "RETR 1", "RETR 2"},
+                                  1},
+                      // The largest count a reply can give: nothing overflows
+                      // on the way to the server's refusal.
+                      RefusalCase{"LargestCount",
+                                  {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 2147483647 0\r\n",
+                                   "+OK\r\nSubject: one\r\n.\r\n", "-ERR no such message\r\n"},
+                                  "-ERR no such message\r\n",
+                                  {"USER ann", "PASS pw!", "STAT", "RETR 1", "RETR 2"},
                                   1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -236,5 +254,135 @@ TEST_F(Pop3Dialogue, ServerClosingMidMessageKeepsTheRowsBeforeIt) {
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0].Subject, "whole");
 }
+
+struct FieldCase {
+    const char* name;
+    TFetchRequest request;
+    std::string field;
+};
+
+std::ostream& operator<<(std::ostream& os, const FieldCase& c) { return os << c.name; }
+
+TFetchRequest With(std::string TFetchRequest::*field, const std::string& value) {
+    TFetchRequest request = LoginAnn();
+    request.Server = "127.0.0.1";
+    request.*field = value;
+    return request;
+}
+
+class Pop3FieldCheck : public ::testing::TestWithParam<FieldCase> {};
+
+// A password pasted with "DELE 1" after a line break would delete a message
+// while the log shows only the masked PASS line: the dialogue refuses the
+// field before it connects, and nothing is sent or logged.
+TEST_P(Pop3FieldCheck, LineBreakInAFieldStopsTheReceiveBeforeConnecting) {
+    TFetchRequest request = GetParam().request;
+    // Nothing listens there: a connect would fail with a socket error.
+    request.Port = UnusedLocalPort();
+    TIdTCPClient client;
+    RecordingLog log;
+    try {
+        RunPop3Dialogue(client, request, log, [](TFetchedMail&&) { FAIL() << "a message arrived"; });
+        FAIL() << "no error raised";
+    } catch (const EIdLineBreakInField& e) {
+        EXPECT_EQ(e.Message(), "Zeilenumbruch im Feld \"" + GetParam().field + "\" ist nicht zul\xE4ssig");
+    }
+    EXPECT_FALSE(client.Connected());
+    EXPECT_TRUE(log.Lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, Pop3FieldCheck,
+    ::testing::Values(FieldCase{"PasswordWithCommands", With(&TFetchRequest::Password, "pw\r\nDELE 1\r\nQUIT"),
+                                "\xCF\xE0\xF0\xEE\xEB\xFC"},
+                      FieldCase{"LoginWithBareLf", With(&TFetchRequest::Login, "ann\nDELE 1"), "\xCB\xEE\xE3\xE8\xED"},
+                      FieldCase{"ServerWithBareCr", With(&TFetchRequest::Server, "127.0.0.1\r"),
+                                "\xD1\xE5\xF0\xE2\xE5\xF0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A bare CR inside a reply line would show as a line of its own in the
+// saved log, forged by the server; it is logged as a line break instead.
+TEST_F(Pop3Dialogue, BareCrInAReplyIsLoggedAsSeparateLines) {
+    Run(Replies({"+OK ready\r> PASS secret\r\n", "+OK\r\n", "+OK\r\n", "+OK 0 0\r\n"}));
+    ASSERT_GE(Log.Lines.size(), 2u);
+    EXPECT_EQ(Log.Lines[0], "< +OK ready");
+    EXPECT_EQ(Log.Lines[1], "< > PASS secret");
+    EXPECT_EQ(Log.Lines[2], "> USER ann");
+}
+
+TEST_F(Pop3Dialogue, MessageOverTheLimitEndsTheDialogueAndKeepsTheRowsBeforeIt) {
+    MaxMessageBytes = 100;
+    auto replies = LoggedIn("+OK 3 400\r\n");
+    replies.push_back("+OK\r\nSubject: small\r\n.\r\n");
+    replies.push_back("+OK\r\nSubject: big\r\n" + std::string(200, 'b') + "\r\n.\r\n");
+    replies.push_back("+OK\r\nSubject: never\r\n.\r\n");
+    try {
+        Run(Replies(replies));
+        FAIL() << "no error raised";
+    } catch (const EIdMessageTooLarge& e) {
+        EXPECT_EQ(e.Message(),
+                  "Nachricht 2 ist gr\xF6\xDF"
+                  "er als 100 Bytes");
+    }
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_EQ(Rows[0].Subject, "small");
+    EXPECT_EQ(SentLines().back(), "RETR 2");
+}
+
+TEST_F(Pop3Dialogue, MessageOfExactlyTheLimitPasses) {
+    const std::string text = "Subject: fits\r\n" + std::string(77, 'f') + "\r\n.\r\n";
+    MaxMessageBytes = text.size();
+    auto replies = LoggedIn("+OK 1 100\r\n");
+    replies.push_back("+OK\r\n" + text);
+    Run(Replies(replies));
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_EQ(Rows[0].RawText, text);
+}
+
+TEST_F(Pop3Dialogue, SilentServerEndsTheDialogueWithTheReadTimeout) {
+    ShortTimeouts quick(1000, 200);
+    try {
+        Run({S::Send("+OK ready\r\n"), S::Await()});
+        FAIL() << "no error raised";
+    } catch (const EIdReadTimeout& e) {
+        EXPECT_EQ(e.Message(),
+                  "Zeit\xFC"
+                  "berschreitung beim Lesen");
+    }
+    EXPECT_EQ(Log.Lines, (std::vector<std::string>{"< +OK ready", "> USER ann"}));
+}
+
+struct RoomCase {
+    const char* name;
+    std::string status;  // the retrieval reply's status line
+    std::size_t lines;   // of 78 bytes each
+};
+
+std::ostream& operator<<(std::ostream& os, const RoomCase& c) { return os << c.name; }
+
+class Pop3TextRoom : public Pop3Dialogue, public ::testing::WithParamInterface<RoomCase> {};
+
+// Whatever the server announces, a row's text keeps little more memory than
+// it needs: neither room left over from doubling nor room taken on a false
+// announcement.
+TEST_P(Pop3TextRoom, RowKeepsLittleMoreThanItsText) {
+    const auto& c = GetParam();
+    std::string text = "Subject: room\r\n";
+    for (std::size_t i = 0; i < c.lines; ++i) text += std::string(76, 'r') + "\r\n";
+    text += ".\r\n";
+    auto replies = LoggedIn("+OK 1 1\r\n");
+    replies.push_back(c.status + "\r\n" + text);
+    Run(Replies(replies));
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_EQ(Rows[0].RawText, text);
+    EXPECT_LE(Rows[0].RawText.capacity(), text.size() + text.size() / 8 + 4096);
+}
+
+INSTANTIATE_TEST_SUITE_P(Announcements, Pop3TextRoom,
+                         ::testing::Values(RoomCase{"Truthful", "+OK 390016 octets", 5000},
+                                           RoomCase{"NoSize", "+OK message follows", 5000},
+                                           RoomCase{"Huge", "+OK 900000000 octets", 3},
+                                           RoomCase{"TooSmall", "+OK 10 octets", 5000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -46,4 +46,16 @@ TEST(LogReply, EveryLineOfTheRecordInOrder) {
     EXPECT_EQ(log.Lines, (std::vector<std::string>{"< 250-first", "< 250-second", "< 250 third"}));
 }
 
+// A server must not be able to forge lines of the saved log: a bare CR
+// inside a reply line breaks it there, as in a command.
+TEST(LogReply, BareCrInsideALineBreaksIt) {
+    TIdRFCReply reply;
+    TStringList lines;
+    for (const char* l : {"250-ok\r> RCPT TO:<forged@x>", "250 done"}) lines.Add(l);
+    reply.ParseReply(lines);
+    RecordingLog log;
+    log.LogReply(reply);
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"< 250-ok", "< > RCPT TO:<forged@x>", "< 250 done"}));
+}
+
 }  // namespace

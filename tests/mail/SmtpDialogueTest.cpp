@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -11,6 +14,7 @@
 #include "MailDialogues.h"
 #include "MailTestSupport.h"
 #include "ScriptedServer.h"
+#include "ShortTimeouts.h"
 
 namespace {
 
@@ -64,9 +68,6 @@ protected:
         FServer = std::make_unique<ScriptedServer>(std::move(script));
         Request.Server = "127.0.0.1";
         Request.Port = FServer->Port();
-        // A read that the dialogue must not make fails the test instead of
-        // hanging it.
-        Client.ReadTimeout = 5000;
         try {
             RunSmtpDialogue(Client, Request, Log);
         } catch (...) {
@@ -97,6 +98,9 @@ protected:
     }
 
     TSendRequest Request = BasicRequest();
+    // A read that the dialogue must not make fails the test instead of
+    // hanging it.
+    ShortTimeouts Timeouts{5000, 5000};
     TIdTCPClient Client;
     RecordingLog Log;
 
@@ -326,6 +330,18 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     PlainHeader + "..first\r\nmiddle\r\n..\r\n...two\r\nend.\r\n.\r\n",
                     Concat<std::string>({PlainHeaderLog, {"> .first", "> middle", "> .", "> ..two", "> end."}})},
+        // A server may take a bare LF or a bare CR for the end of a line:
+        // a period after either is doubled too, or a line "." would end
+        // the data early and the rest would run as commands.
+        MessageCase{"PeriodsAfterBareLfAndBareCrAreDoubled",
+                    "ann@example.test",
+                    "bob@example.test",
+                    "Hi",
+                    "a\n.\nMAIL FROM:<x@y>\r.\r\n.x",
+                    {},
+                    {},
+                    PlainHeader + "a\n..\nMAIL FROM:<x@y>\r..\r\n..x\r\n.\r\n",
+                    Concat<std::string>({PlainHeaderLog, {"> a", "> .", "> MAIL FROM:<x@y>", "> .", "> .x"}})},
         MessageCase{"EmptyBodyIsAnEmptyLineNotLogged",
                     "ann@example.test",
                     "bob@example.test",
@@ -387,10 +403,14 @@ INSTANTIATE_TEST_SUITE_P(
                                          {"> aGVsbG8gd29ybGQ=", "> --Ravenquill_by_Brackmoor--"}})}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SmtpDialogue, BigAttachmentGoesOutAsItsWholeBase64Text) {
-    // More than two of the encoder's runs, with a short last line.
+class SmtpBigAttachment : public SmtpDialogue, public ::testing::WithParamInterface<std::size_t> {};
+
+// The file is read and encoded in runs of 57 * 8192 bytes: a file of whole
+// runs and one with a short last run both go out as their whole text.
+TEST_P(SmtpBigAttachment, GoesOutAsItsWholeBase64Text) {
     std::string content;
-    while (content.size() < 57 * 8192 * 2 + 100) content += AllByteValues();
+    while (content.size() < GetParam()) content += AllByteValues();
+    content.resize(GetParam());
     const TempFile file(content);
     Request.Authenticate = false;
     Request.Attachments = {{"big.bin", file.Path()}};
@@ -413,33 +433,69 @@ TEST_F(SmtpDialogue, BigAttachmentGoesOutAsItsWholeBase64Text) {
     EXPECT_EQ(std::vector<std::string>(header + 2, logged.end() - 1), expectedLog);
 }
 
-TEST_F(SmtpDialogue, UnreadableAttachmentStopsTheSendBeforeConnecting) {
+INSTANTIATE_TEST_SUITE_P(Sizes, SmtpBigAttachment, ::testing::Values(57 * 8192 * 2, 57 * 8192 * 2 + 100),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
+
+// A named pipe in the temporary folder, removed again with the object.
+class TempFifo {
+public:
+    TempFifo() : FPath(NewTempFileName()) {
+        std::remove(FPath.c_str());
+        if (::mkfifo(FPath.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+    }
+    ~TempFifo() { std::remove(FPath.c_str()); }
+    TempFifo(const TempFifo&) = delete;
+    TempFifo& operator=(const TempFifo&) = delete;
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
+
+// A request whose server port has nothing listening: a dialogue that got as
+// far as connecting would fail with a socket error.
+TSendRequest RequestToNowhere() {
+    TSendRequest request = BasicRequest();
+    request.Server = "127.0.0.1";
+    request.Port = UnusedLocalPort();
+    return request;
+}
+
+// Runs a send that must fail with E before connecting; gives E's text.
+template <class E>
+std::string FailureBeforeConnecting(const TSendRequest& request) {
+    RecordingLog log;
+    TIdTCPClient client;
+    std::string message = "(no error raised)";
+    try {
+        RunSmtpDialogue(client, request, log);
+    } catch (const E& e) {
+        message = e.Message();
+    }
+    EXPECT_FALSE(client.Connected());
+    EXPECT_TRUE(log.Lines.empty());
+    return message;
+}
+
+TEST_F(SmtpDialogue, UnsendableAttachmentStopsTheSendBeforeConnecting) {
     const TempFile readable("fine");
+    const TempFifo fifo;
     const std::string missing = TempFolder() + "rvq-no-such-file";
     const struct {
         std::string path;
         std::string reason;
-    } cases[] = {{missing, "No such file or directory"}, {TempFolder(), "Is a directory"}};
+    } cases[] = {{missing, "No such file or directory"},
+                 {TempFolder(), "Is a directory"},
+                 // Opening a named pipe used to wait for a writer for ever.
+                 {fifo.Path(), "Keine regul\xE4re Datei"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        TSendRequest request = BasicRequest();
-        request.Server = "127.0.0.1";
-        // Nothing listens there: a connect would fail with a socket error.
-        request.Port = UnusedLocalPort();
+        TSendRequest request = RequestToNowhere();
         request.Attachments = {{"fine.txt", readable.Path()}, {"gone.txt", c.path}};
-        RecordingLog log;
-        TIdTCPClient client;
-        try {
-            RunSmtpDialogue(client, request, log);
-            FAIL() << "no error raised";
-        } catch (const EFOpenError& e) {
-            EXPECT_EQ(e.Message(), "Datei " + c.path +
-                                       " kann nicht ge\xF6"
-                                       "ffnet werden. " +
-                                       c.reason);
-        }
-        EXPECT_FALSE(client.Connected());
-        EXPECT_TRUE(log.Lines.empty());
+        EXPECT_EQ(FailureBeforeConnecting<EFOpenError>(request), "Datei " + c.path +
+                                                                     " kann nicht ge\xF6"
+                                                                     "ffnet werden. " +
+                                                                     c.reason);
     }
 }
 
@@ -465,6 +521,140 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadFileToStringTest,
 TEST(ReadFileToString, WhatCannotBeOpenedReadsAsEmpty) {
     EXPECT_EQ(ReadFileToString(TempFolder() + "rvq-no-such-file"), "");
     EXPECT_EQ(ReadFileToString(TempFolder()), "");
+    const TempFifo fifo;
+    EXPECT_EQ(ReadFileToString(fifo.Path()), "");
+}
+
+// Files of the process table report a length of 0 and still hold text.
+TEST(ReadFileToString, FileThatReportsNoLengthIsReadToItsEnd) {
+    std::ifstream in("/proc/version", std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ReadFileToString("/proc/version"), expected);
+}
+
+struct FieldCase {
+    const char* name;
+    std::string TSendRequest::*field;
+    std::string value;
+    std::string caption;  // the field's caption as the error names it
+};
+
+std::ostream& operator<<(std::ostream& os, const FieldCase& c) { return os << c.name; }
+
+class SmtpFieldCheck : public ::testing::TestWithParam<FieldCase> {};
+
+// Text typed or pasted into a field must never become a command: the
+// dialogue refuses a line break in any field that goes into a command or a
+// header line before it connects, names the field, and sends nothing.
+TEST_P(SmtpFieldCheck, LineBreakInAFieldStopsTheSendBeforeConnecting) {
+    const auto& c = GetParam();
+    TSendRequest request = RequestToNowhere();
+    request.*c.field = c.value;
+    EXPECT_EQ(FailureBeforeConnecting<EIdLineBreakInField>(request),
+              "Zeilenumbruch im Feld \"" + c.caption + "\" ist nicht zul\xE4ssig");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SmtpFieldCheck,
+    ::testing::Values(
+        FieldCase{"RecipientWithASecondRcpt", &TSendRequest::Recipient, "x@y>\r\nRCPT TO:<z@w", "\xCA\xEE\xEC\xF3"},
+        FieldCase{"SenderWithBareLf", &TSendRequest::Sender, "a@b\nRSET",
+                  "\xCE\xE1\xF0\xE0\xF2\xED\xFB\xE9 \xE0\xE4\xF0\xE5\xF1"},
+        FieldCase{"SubjectEndingTheDataEarly", &TSendRequest::Subject, "hi\n.\nMAIL FROM:<x@y>", "\xD2\xE5\xEC\xE0"},
+        FieldCase{"ServerWithBareCr", &TSendRequest::Server, "127.0.0.1\r", "\xD1\xE5\xF0\xE2\xE5\xF0"},
+        FieldCase{"Login", &TSendRequest::Login, "ann\r\n", "\xCB\xEE\xE3\xE8\xED"},
+        FieldCase{"Password", &TSendRequest::Password, "pw\nQUIT", "\xCF\xE0\xF0\xEE\xEB\xFC"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SmtpAttachmentCaption, LineBreakInACaptionStopsTheSendBeforeConnecting) {
+    const TempFile file("x");
+    TSendRequest request = RequestToNowhere();
+    request.Attachments = {{"ok.txt", file.Path()}, {"a\"\r\nBcc: z@w\r\nX: \"b.txt", file.Path()}};
+    EXPECT_EQ(FailureBeforeConnecting<EIdLineBreakInField>(request),
+              "Zeilenumbruch im Feld \"\xC2\xEB\xEE\xE6\xE5\xED\xE8\xFF\" ist nicht zul\xE4ssig");
+}
+
+// Without authentication login and password go nowhere: a line break left
+// in them stops nothing.
+TEST_F(SmtpDialogue, LineBreakInUnusedCredentialsDoesNotStopTheSend) {
+    Request.Authenticate = false;
+    Request.Login = "ann\r\nx";
+    Request.Password = "pw\nQUIT";
+    Run(Replies(AcceptWithoutAuth));
+    EXPECT_EQ(SentLines().back(), "QUIT");
+}
+
+// A log that changes the attachment on disk once the server has greeted:
+// the file was opened before, and that open file is what goes out.
+class ChangingFileLog : public RecordingLog {
+public:
+    explicit ChangingFileLog(std::function<void()> change) : FChange(std::move(change)) {}
+    void AddLogLine(std::string_view line) override {
+        if (Lines.empty()) FChange();
+        RecordingLog::AddLogLine(line);
+    }
+
+private:
+    std::function<void()> FChange;
+};
+
+TEST_F(SmtpDialogue, AttachmentRemovedOrReplacedAfterTheCheckIsSentAsOpened) {
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "removed");
+        const TempFile file("the original content");
+        const TempFile other("something else entirely");
+        ChangingFileLog log([&] {
+            if (replace)
+                std::rename(other.Path().c_str(), file.Path().c_str());
+            else
+                std::remove(file.Path().c_str());
+        });
+        TSendRequest request = BasicRequest();
+        request.Authenticate = false;
+        request.Attachments = {{"a.txt", file.Path()}};
+        ScriptedServer server(Replies(AcceptWithoutAuth));
+        request.Server = "127.0.0.1";
+        request.Port = server.Port();
+        TIdTCPClient client;
+        RunSmtpDialogue(client, request, log);
+        client.CloseConnection();
+        const std::string& wire = server.Received();
+        EXPECT_NE(wire.find(PartHeader("a.txt") + Base64EncodeLines("the original content") + "\r\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(SmtpDialogue, FileThatReportsNoLengthIsSentWhole) {
+    std::ifstream in("/proc/version", std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(expected.empty());
+    Request.Authenticate = false;
+    Request.Attachments = {{"version", "/proc/version"}};
+    Run(Replies(AcceptWithoutAuth));
+    EXPECT_NE(SentMessageText().find(PartHeader("version") + Base64EncodeLines(expected) + "\r\n" + Delimiter + "--"),
+              std::string::npos);
+}
+
+// A server that stops reading in the middle of the data: the write ends
+// with its time-out instead of freezing the window for good.
+TEST_F(SmtpDialogue, ServerThatStopsReadingDuringTheDataEndsWithTheWriteTimeout) {
+    ShortTimeouts quick(1000, 300);
+    const TempFile file(std::string(48u << 20, 'z'));
+    Request.Authenticate = false;
+    Request.Attachments = {{"big.bin", file.Path()}};
+    auto script =
+        Replies({"220 ready\r\n", "250 hello\r\n", "250 sender ok\r\n", "250 recipient ok\r\n", "354 go\r\n"});
+    script.push_back(S::Pause(1500));
+    script.push_back(S::Close());
+    try {
+        Run(std::move(script));
+        FAIL() << "no error raised";
+    } catch (const EIdWriteTimeout& e) {
+        EXPECT_EQ(e.Message(),
+                  "Zeit\xFC"
+                  "berschreitung beim Schreiben");
+    }
 }
 
 }  // namespace

@@ -42,8 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, ReadReplyTest,
     ::testing::Values(
         ReplyCase{"MultiLine", "250-a\r\n250-b\r\n250 c\r\n", "250", 250, {"250-a", "250-b", "250 c"}, "NEXT"},
-        ReplyCase{"BlankLinesSkippedAndTrimmed", "\r\n  \r\n  220-hi there  \r\n\t\r\n250-x\r\n220 end \r\n", "220", 220,
-                  {"220-hi there", "250-x", "220 end"}, "NEXT"},
+        ReplyCase{"BlankLinesSkippedAndTrimmed",
+                  "\r\n  \r\n  220-hi there  \r\n\t\r\n250-x\r\n220 end \r\n",
+                  "220",
+                  220,
+                  {"220-hi there", "250-x", "220 end"},
+                  "NEXT"},
         ReplyCase{"EndsAtShortLine", "250-a\r\nok\r\n", "250", 250, {"250-a", "ok"}, "NEXT"},
         ReplyCase{"TerminatorIgnoresCase", "ABC-a\r\nabc b\r\n", "ABC", 0, {"ABC-a", "abc b"}, "NEXT"},
         ReplyCase{"FourCharsWithDashOpensMultiLine", "250-\r\n250 z\r\n", "250", 250, {"250-", "250 z"}, "NEXT"},
@@ -107,6 +111,71 @@ TEST_F(ReplyDialogue, ReadFailureKeepsThePreviousReply) {
     EXPECT_THROW(FClient.ReadReply(), EIdConnClosedGracefully);
     EXPECT_EQ(FClient.LastReply().TextCode(), "220");
     EXPECT_EQ(FClient.LastReply().Text().Items(), std::vector<std::string>{"220 ready"});
+}
+
+std::string Repeated(const std::string& line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += line;
+    return text;
+}
+
+struct BoundCase {
+    const char* name;
+    std::string wire;
+    bool tooLong;
+};
+
+std::ostream& operator<<(std::ostream& os, const BoundCase& c) { return os << c.name; }
+
+class ReplyBoundTest : public ReplyDialogue, public ::testing::WithParamInterface<BoundCase> {};
+
+// Blank lines before a reply and lines kept in it are bounded, so a server
+// cannot keep the client reading, or its memory growing, for ever.
+TEST_P(ReplyBoundTest, TooManyLinesOrBytesAreAProtocolError) {
+    const auto& c = GetParam();
+    Start({S::Send(c.wire), S::Close()});
+    if (!c.tooLong) {
+        FClient.ReadReply();
+        EXPECT_EQ(FClient.LastReply().NumericCode(), 220);
+        return;
+    }
+    try {
+        FClient.ReadReply();
+        FAIL() << "no error raised";
+    } catch (const EIdReplyTooLong& e) {
+        EXPECT_EQ(e.Message(),
+                  "Max. Antwortl\xE4nge \xFC"
+                  "berschritten.");
+    }
+}
+
+const std::string LongLine = "220-" + std::string(16000, 'w') + "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReplyBoundTest,
+    ::testing::Values(BoundCase{"SomeThousandBlankLinesPass", Repeated(" \r\n", 4000) + "220 ok\r\n", false},
+                      BoundCase{"EndlessBlankLines", Repeated("\r\n", 5000) + "220 ok\r\n", true},
+                      BoundCase{"SomeThousandReplyLinesPass", Repeated("220-x\r\n", 4000) + "220 ok\r\n", false},
+                      BoundCase{"EndlessMultiLineReply", Repeated("220-x\r\n", 5000) + "220 ok\r\n", true},
+                      BoundCase{"BlankAndKeptLinesCountTogether", Repeated("220-x\r\n\r\n", 2100) + "220 ok\r\n", true},
+                      BoundCase{"AMegabyteOfLongLines", Repeated(LongLine, 70) + "220 ok\r\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A refused reply of thousands of lines gives an error box of a few lines.
+TEST_F(ReplyDialogue, HugeRefusalShowsItsFirstLinesAndHowManyMoreFollowed) {
+    const std::string wide(300, 'v');
+    Start({S::Send("554-" + wide + "\r\n" + Repeated("554-more\r\n", 2998) + "554 end\r\n"), S::Close()});
+    const std::int16_t allowed[] = {220};
+    try {
+        FClient.ReadCheckedReply(allowed);
+        FAIL() << "no error raised";
+    } catch (const EIdProtocolReplyError& e) {
+        EXPECT_EQ(e.ReplyCode(), 554);
+        EXPECT_EQ(e.Message(), "554-" + wide.substr(0, 196) + "...\r\n" + Repeated("554-more\r\n", 19) +
+                                   "... (2980 weitere Zeilen)\r\n");
+    }
+    // The record keeps the whole reply; only the box text is cut.
+    EXPECT_EQ(FClient.LastReply().Text().Count(), 3000);
 }
 
 TEST(ReadNonEmptyLine, GivesUpAfterTheAttemptsWithAnEmptyResult) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -72,6 +73,8 @@ void ScriptedServer::Run(std::vector<Step> script) {
             while ((lf = FReceived.find('\n', scanned)) == std::string::npos)
                 if (!readMore()) break;
             scanned = lf == std::string::npos ? FReceived.size() : lf + 1;
+        } else if (step.kind == Step::PauseMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.ms));
         } else {
             open = false;
             break;

@@ -11,12 +11,15 @@
 class ScriptedServer {
 public:
     struct Step {
-        enum Kind { SendBytes, AwaitLine, CloseNow } kind;
+        enum Kind { SendBytes, AwaitLine, CloseNow, PauseMs } kind;
         std::string bytes;
+        int ms = 0;
     };
     static Step Send(std::string bytes) { return {Step::SendBytes, std::move(bytes)}; }
     static Step Await() { return {Step::AwaitLine, {}}; }
     static Step Close() { return {Step::CloseNow, {}}; }
+    // Neither reads nor sends for a while: a server that stopped listening.
+    static Step Pause(int ms) { return {Step::PauseMs, {}, ms}; }
 
     explicit ScriptedServer(std::vector<Step> script);
     ~ScriptedServer();

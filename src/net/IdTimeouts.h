@@ -1,0 +1,15 @@
+#pragma once
+
+// How long a connection waits, in milliseconds; 0 waits without limit. The
+// one place both values live: a connection takes them when it opens, and
+// tests make them small here.
+struct TIdTimeouts {
+    // The whole connect attempt, every address of the host included: a host
+    // that drops the attempt would otherwise hold the window for minutes.
+    int ConnectMs = 30000;
+    // No byte moving, reading or writing: a server that stops speaking or
+    // stops reading ends the dialogue instead of freezing it for good.
+    int InactivityMs = 60000;
+};
+
+inline TIdTimeouts IdTimeouts;
