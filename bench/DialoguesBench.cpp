@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "IdTCPClient.h"
 #include "LocalPeers.h"
-#include "MailDialogues.h"
+#include "mail/MailDialogues.h"
+#include "net/IdTCPClient.h"
 
 namespace {
 

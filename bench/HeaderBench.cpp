@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "IdCoderHeader.h"
-#include "Exceptions.h"
-#include "IdEMailAddress.h"
-#include "IdHeaderList.h"
+#include "base/Exceptions.h"
+#include "mime/IdCoderHeader.h"
+#include "mime/IdEMailAddress.h"
+#include "mime/IdHeaderList.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "Base64Lines.h"
 #include "BenchSupport.h"
-#include "IdTCPClient.h"
+#include "mail/Base64Lines.h"
+#include "net/IdTCPClient.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "FileUtils.h"
-#include "LogText.h"
-#include "ProtocolLog.h"
+#include "base/FileUtils.h"
+#include "mail/LogText.h"
+#include "mail/ProtocolLog.h"
 
 // The work log as the window keeps it (the same TLogText).
 class TextLog : public TProtocolLog {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "LogView.h"
 #include "SilentUi.h"
-#include "uLog.h"
+#include "app/LogView.h"
+#include "app/uLog.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "Classes.h"
-#include "IdCoderMIME.h"
-#include "IdCoderQuotedPrintable.h"
-#include "IdCoderUUE.h"
-#include "IdCoderXXE.h"
+#include "base/Classes.h"
+#include "mime/IdCoderMIME.h"
+#include "mime/IdCoderQuotedPrintable.h"
+#include "mime/IdCoderUUE.h"
+#include "mime/IdCoderXXE.h"
 
 namespace {
 

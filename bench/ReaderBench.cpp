@@ -7,10 +7,10 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "IdMessage.h"
 #include "MessageBuilder.h"
 #include "MessageDump.h"
-#include "ViewStream.h"
+#include "base/ViewStream.h"
+#include "mime/IdMessage.h"
 
 namespace {
 

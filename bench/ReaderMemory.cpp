@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "FileUtils.h"
-#include "IdMessage.h"
 #include "MessageBuilder.h"
 #include "MessageDump.h"
 #include "ResidentMemory.h"
-#include "ViewStream.h"
+#include "base/FileUtils.h"
+#include "base/ViewStream.h"
+#include "mime/IdMessage.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "Classes.h"
-#include "IdMessage.h"
-#include "IdMessageWriter.h"
 #include "ResidentMemory.h"
 #include "WriterSupport.h"
+#include "base/Classes.h"
+#include "mime/IdMessage.h"
+#include "mime/IdMessageWriter.h"
 
 namespace {
 

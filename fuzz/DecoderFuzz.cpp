@@ -5,22 +5,30 @@
 #include <memory>
 #include <string_view>
 
-#include "Classes.h"
-#include "Exceptions.h"
-#include "IdCoderMIME.h"
-#include "IdCoderQuotedPrintable.h"
-#include "IdCoderUUE.h"
-#include "IdCoderXXE.h"
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "mime/IdCoderMIME.h"
+#include "mime/IdCoderQuotedPrintable.h"
+#include "mime/IdCoderUUE.h"
+#include "mime/IdCoderXXE.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::unique_ptr<TIdDecoder> decoder;
     switch (data[0] % 4) {
-        case 0: decoder = std::make_unique<TIdDecoderMIME>(); break;
-        case 1: decoder = std::make_unique<TIdDecoderQuotedPrintable>(); break;
-        case 2: decoder = std::make_unique<TIdDecoderUUE>(); break;
-        default: decoder = std::make_unique<TIdDecoderXXE>(); break;
+        case 0:
+            decoder = std::make_unique<TIdDecoderMIME>();
+            break;
+        case 1:
+            decoder = std::make_unique<TIdDecoderQuotedPrintable>();
+            break;
+        case 2:
+            decoder = std::make_unique<TIdDecoderUUE>();
+            break;
+        default:
+            decoder = std::make_unique<TIdDecoderXXE>();
+            break;
     }
     TMemoryStream out;
     try {

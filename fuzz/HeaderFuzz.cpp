@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Exceptions.h"
-#include "IdCoderHeader.h"
-#include "IdEMailAddress.h"
-#include "IdHeaderList.h"
+#include "base/Exceptions.h"
+#include "mime/IdCoderHeader.h"
+#include "mime/IdEMailAddress.h"
+#include "mime/IdHeaderList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Exceptions.h"
-#include "IdMessage.h"
-#include "ViewStream.h"
+#include "base/Exceptions.h"
+#include "base/ViewStream.h"
+#include "mime/IdMessage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // One message object for the whole run, as the window keeps one: every

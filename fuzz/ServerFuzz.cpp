@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "Classes.h"
-#include "Exceptions.h"
-#include "IdIOHandlerStream.h"
-#include "IdTCPClient.h"
-#include "MailDialogues.h"
-#include "ProtocolLog.h"
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "mail/MailDialogues.h"
+#include "mail/ProtocolLog.h"
+#include "net/IdIOHandlerStream.h"
+#include "net/IdTCPClient.h"
 
 namespace {
 

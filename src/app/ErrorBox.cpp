@@ -1,11 +1,11 @@
-#include "ErrorBox.h"
+#include "app/ErrorBox.h"
 
 #include <exception>
 
-#include "Cp1251.h"
-#include "Exceptions.h"
-#include "ProgramMain.h"
-#include "UiServices.h"
+#include "app/ProgramMain.h"
+#include "app/UiServices.h"
+#include "base/Cp1251.h"
+#include "base/Exceptions.h"
 
 QString ErrorBoxText(std::string_view message) {
     QString text = QString::fromStdU16String(AnsiToUnicode(message));

@@ -1,4 +1,4 @@
-#include "FocusReturn.h"
+#include "app/FocusReturn.h"
 
 TFocusReturn::TFocusReturn(QWidget* window) : FControl(window->focusWidget()) {}
 

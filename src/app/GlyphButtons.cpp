@@ -1,4 +1,4 @@
-#include "GlyphButtons.h"
+#include "app/GlyphButtons.h"
 
 #include <qdrawutil.h>
 

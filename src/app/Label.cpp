@@ -1,10 +1,10 @@
-#include "Label.h"
+#include "app/Label.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 
-#include "WindowLook.h"
+#include "app/WindowLook.h"
 
 TLabel::TLabel(const QString& caption, QWidget* parent) : QLabel(caption, parent) {
     setTextFormat(Qt::PlainText);

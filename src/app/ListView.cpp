@@ -1,4 +1,4 @@
-#include "ListView.h"
+#include "app/ListView.h"
 
 #include <QHeaderView>
 

@@ -1,4 +1,4 @@
-#include "LogRows.h"
+#include "app/LogRows.h"
 
 namespace {
 

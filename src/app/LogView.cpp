@@ -1,4 +1,4 @@
-#include "LogView.h"
+#include "app/LogView.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "Cp1251.h"
-#include "LogText.h"
+#include "base/Cp1251.h"
+#include "mail/LogText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "LogRows.h"
+#include "app/LogRows.h"
 
 class QMenu;
 class TLogText;

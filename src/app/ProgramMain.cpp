@@ -1,13 +1,13 @@
-#include "ProgramMain.h"
+#include "app/ProgramMain.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QScreen>
 
-#include "QtTranslations.h"
-#include "UiServices.h"
-#include "uLog.h"
-#include "uMain.h"
+#include "app/QtTranslations.h"
+#include "app/UiServices.h"
+#include "app/uLog.h"
+#include "app/uMain.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "SpinEdit.h"
+#include "app/SpinEdit.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <algorithm>
 
-#include "Cp1251.h"
-#include "StrUtils.h"
+#include "base/Cp1251.h"
+#include "base/StrUtils.h"
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);

@@ -1,4 +1,4 @@
-#include "UiServices.h"
+#include "app/UiServices.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -1,3 +1,3 @@
-#include "ProgramMain.h"
+#include "app/ProgramMain.h"
 
 int main(int argc, char** argv) { return ProgramMain(argc, argv); }

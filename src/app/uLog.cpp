@@ -1,15 +1,15 @@
-#include "uLog.h"
+#include "app/uLog.h"
 
 #include <QFile>
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "ButtonPictures.h"
-#include "Classes.h"
-#include "ErrorBox.h"
-#include "FileUtils.h"
-#include "LogView.h"
-#include "WindowLook.h"
+#include "app/ButtonPictures.h"
+#include "app/ErrorBox.h"
+#include "app/LogView.h"
+#include "app/WindowLook.h"
+#include "base/Classes.h"
+#include "base/FileUtils.h"
 
 namespace {
 

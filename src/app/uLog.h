@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <string_view>
 
-#include "LogText.h"
-#include "UiServices.h"
+#include "app/UiServices.h"
+#include "mail/LogText.h"
 
 class QPushButton;
 class TLogView;

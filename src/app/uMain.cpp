@@ -1,4 +1,4 @@
-#include "uMain.h"
+#include "app/uMain.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -11,19 +11,19 @@
 #include <QTextDocument>
 #include <QUrl>
 
-#include "ButtonPictures.h"
-#include "Cp1251.h"
-#include "ErrorBox.h"
-#include "FocusReturn.h"
-#include "GlyphButtons.h"
-#include "Label.h"
-#include "ListView.h"
-#include "ProgramMain.h"
-#include "ReceivedMessageView.h"
-#include "SpinEdit.h"
-#include "StrUtils.h"
-#include "WindowLook.h"
-#include "uLog.h"
+#include "app/ButtonPictures.h"
+#include "app/ErrorBox.h"
+#include "app/FocusReturn.h"
+#include "app/GlyphButtons.h"
+#include "app/Label.h"
+#include "app/ListView.h"
+#include "app/ProgramMain.h"
+#include "app/SpinEdit.h"
+#include "app/WindowLook.h"
+#include "app/uLog.h"
+#include "base/Cp1251.h"
+#include "base/StrUtils.h"
+#include "mail/ReceivedMessageView.h"
 
 const char* const CreditSiteAddress = "ravenquill.example";
 const char* const CreditLink = "http://ravenquill.example/";

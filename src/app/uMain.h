@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "IdMessage.h"
-#include "IdTCPClient.h"
-#include "MailDialogues.h"
-#include "ProtocolLog.h"
-#include "UiServices.h"
+#include "app/UiServices.h"
+#include "mail/MailDialogues.h"
+#include "mail/ProtocolLog.h"
+#include "mime/IdMessage.h"
+#include "net/IdTCPClient.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "Classes.h"
+#include "base/Classes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
 
 namespace {
 
@@ -21,9 +21,8 @@ constexpr std::size_t FileBufferSize = 64 * 1024;
 }
 
 bool NeedsCommaQuotes(const std::string& item) {
-    return std::any_of(item.begin(), item.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= 32 || c == ',' || c == '"';
-    });
+    return std::any_of(item.begin(), item.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= 32 || c == ',' || c == '"'; });
 }
 
 }  // namespace
@@ -242,8 +241,7 @@ void TMemoryStream::SaveToFile(const std::string& path) const {
 TFileStream::TFileStream(const std::string& path, unsigned mode) : FFileName(path), FBuffer(FileBufferSize) {
     if (mode == fmCreate) {
         FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (FHandle < 0)
-            throw EFCreateError(FormatFixed(FixedTexts::FileCreateError, {path, SystemErrorText(errno)}));
+        if (FHandle < 0) throw EFCreateError(FormatFixed(FixedTexts::FileCreateError, {path, SystemErrorText(errno)}));
         return;
     }
     int flags = O_RDONLY;
@@ -353,7 +351,9 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     if (origin == TSeekOrigin::soCurrent && offset == 0)
         return ::lseek(FHandle, 0, SEEK_CUR) - static_cast<std::int64_t>(FBufferLen - FBufferPos);
     DropReadAhead();
-    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
     return ::lseek(FHandle, offset, whence);
 }
 

@@ -95,8 +95,7 @@ public:
 protected:
     // The new position of a stream held in memory: past the end is allowed,
     // as with a file; before the start stops at 0.
-    static std::size_t SeekPosition(std::int64_t offset, TSeekOrigin origin, std::size_t position,
-                                    std::size_t size);
+    static std::size_t SeekPosition(std::int64_t offset, TSeekOrigin origin, std::size_t position, std::size_t size);
 };
 
 // A stream held in memory.
@@ -160,7 +159,7 @@ private:
     std::string FFileName;
     int FHandle = -1;
     std::vector<char> FBuffer;
-    std::size_t FBufferPos = 0;   // next byte to hand out (reading)
-    std::size_t FBufferLen = 0;   // bytes read ahead, or bytes waiting (writing)
+    std::size_t FBufferPos = 0;  // next byte to hand out (reading)
+    std::size_t FBufferLen = 0;  // bytes read ahead, or bytes waiting (writing)
     bool FWriting = false;
 };

@@ -1,4 +1,4 @@
-#include "Cp1251.h"
+#include "base/Cp1251.h"
 
 #include <array>
 
@@ -44,8 +44,7 @@ std::string UnicodeToAnsi(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         // A surrogate pair is one character outside the code page: one "?".
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            ++i;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ++i;
         result += FromUnicode(c);
     }
     return result;

@@ -1,13 +1,12 @@
-#include "Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <cstring>
 
-#include "FixedTexts.h"
-#include "StrUtils.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
 
 EIdSocketError::EIdSocketError(int errorCode, const std::string& reason)
-    : EIdException(FormatFixed(FixedTexts::SocketError, {IntToDecimal(errorCode), reason})),
-      FLastError(errorCode) {}
+    : EIdException(FormatFixed(FixedTexts::SocketError, {IntToDecimal(errorCode), reason})), FLastError(errorCode) {}
 
 std::string FormatFixed(const char* format, std::initializer_list<std::string> args) {
     std::string result;

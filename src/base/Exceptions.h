@@ -17,11 +17,11 @@ private:
     std::string FMessage;
 };
 
-#define RQ_EXCEPTION(Name, Base)                                                 \
-    class Name : public Base {                                                   \
-    public:                                                                      \
-        using Base::Base;                                                        \
-        const char* ClassName() const noexcept override { return #Name; }        \
+#define RQ_EXCEPTION(Name, Base)                                          \
+    class Name : public Base {                                            \
+    public:                                                               \
+        using Base::Base;                                                 \
+        const char* ClassName() const noexcept override { return #Name; } \
     }
 
 RQ_EXCEPTION(EConvertError, Exception);

@@ -1,4 +1,4 @@
-#include "FileUtils.h"
+#include "base/FileUtils.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Classes.h"
-#include "Exceptions.h"
-#include "FixedTexts.h"
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
 
 namespace {
 

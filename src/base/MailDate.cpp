@@ -1,13 +1,13 @@
-#include "MailDate.h"
+#include "base/MailDate.h"
 
 #include <cctype>
 #include <cmath>
 #include <ctime>
 #include <string>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
 
 namespace {
 

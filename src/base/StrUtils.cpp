@@ -1,9 +1,9 @@
-#include "StrUtils.h"
+#include "base/StrUtils.h"
 
 #include <array>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
 
 namespace {
 
@@ -16,10 +16,9 @@ constexpr std::array<unsigned char, 256> BuildUpperTable() {
     for (int i = 0; i < 256; ++i) t[i] = static_cast<unsigned char>(i);
     for (int i = 'a'; i <= 'z'; ++i) t[i] = static_cast<unsigned char>(i - 32);
     for (int i = 0xE0; i <= 0xFF; ++i) t[i] = static_cast<unsigned char>(i - 32);
-    const unsigned char pairs[][2] = {{0x90, 0x80}, {0x83, 0x81}, {0x9A, 0x8A}, {0x9C, 0x8C},
-                                      {0x9D, 0x8D}, {0x9E, 0x8E}, {0x9F, 0x8F}, {0xA2, 0xA1},
-                                      {0xBC, 0xA3}, {0xB4, 0xA5}, {0xB8, 0xA8}, {0xBA, 0xAA},
-                                      {0xBF, 0xAF}, {0xB3, 0xB2}, {0xBE, 0xBD}};
+    const unsigned char pairs[][2] = {{0x90, 0x80}, {0x83, 0x81}, {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9D, 0x8D},
+                                      {0x9E, 0x8E}, {0x9F, 0x8F}, {0xA2, 0xA1}, {0xBC, 0xA3}, {0xB4, 0xA5},
+                                      {0xB8, 0xA8}, {0xBA, 0xAA}, {0xBF, 0xAF}, {0xB3, 0xB2}, {0xBE, 0xBD}};
     for (const auto& p : pairs) t[p[0]] = p[1];
     return t;
 }
@@ -76,8 +75,7 @@ std::string LocaleUpperCase(std::string_view text) {
 bool LocaleSameTextIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (UpperTable[static_cast<unsigned char>(a[i])] != UpperTable[static_cast<unsigned char>(b[i])])
-            return false;
+        if (UpperTable[static_cast<unsigned char>(a[i])] != UpperTable[static_cast<unsigned char>(b[i])]) return false;
     return true;
 }
 
@@ -121,8 +119,7 @@ bool TryParseInt(std::string_view text, std::int32_t& value) {
 
 std::int32_t ParseIntStrict(std::string_view text) {
     std::int32_t value = 0;
-    if (!TryParseInt(text, value))
-        throw EConvertError(FormatFixed(FixedTexts::InvalidInteger, {std::string(text)}));
+    if (!TryParseInt(text, value)) throw EConvertError(FormatFixed(FixedTexts::InvalidInteger, {std::string(text)}));
     return value;
 }
 

@@ -1,4 +1,4 @@
-#include "ViewStream.h"
+#include "base/ViewStream.h"
 
 #include <algorithm>
 #include <cstring>

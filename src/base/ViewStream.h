@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "Classes.h"
+#include "base/Classes.h"
 
 // A read-only stream over bytes that someone else keeps alive: a big stored
 // message is read where it lies, without a copy. Writing moves no byte, so

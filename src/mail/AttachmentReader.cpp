@@ -1,4 +1,4 @@
-#include "AttachmentReader.h"
+#include "mail/AttachmentReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Base64Lines.h"
+#include "mail/Base64Lines.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ void Base64EncodeTail(const unsigned char* input, std::uint32_t r, char* output)
 void Base64EncodeBuffer(const unsigned char* input, std::uint32_t n, char* output) {
     Base64EncodeFullLines(input, n, output);
     const std::uint32_t full = n / GroupBytes;
-    Base64EncodeTail(input + std::size_t{full} * GroupBytes, n % GroupBytes, output + std::size_t{full} * (LineChars + 2));
+    Base64EncodeTail(input + std::size_t{full} * GroupBytes, n % GroupBytes,
+                     output + std::size_t{full} * (LineChars + 2));
 }
 
 std::string Base64EncodeLines(std::string_view input) {

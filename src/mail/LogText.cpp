@@ -1,10 +1,10 @@
-#include "LogText.h"
+#include "mail/LogText.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-#include "Classes.h"
+#include "base/Classes.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "MailDialogues.h"
+#include "mail/MailDialogues.h"
 
-#include "AttachmentReader.h"
-#include "Exceptions.h"
+#include "base/Exceptions.h"
+#include "mail/AttachmentReader.h"
 
 // A neutral name: the client has no public host name of its own to give.
 const char* const ClientHostName = "localhost.localdomain";

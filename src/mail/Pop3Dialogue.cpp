@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
-#include "IdTCPClient.h"
-#include "MailDialogues.h"
-#include "ProtocolLog.h"
-#include "RequestChecks.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
+#include "mail/MailDialogues.h"
+#include "mail/ProtocolLog.h"
+#include "mail/RequestChecks.h"
+#include "net/IdTCPClient.h"
 
 namespace {
 

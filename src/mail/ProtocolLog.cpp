@@ -1,8 +1,8 @@
-#include "ProtocolLog.h"
+#include "mail/ProtocolLog.h"
 
 #include <cstring>
 
-#include "IdRFCReply.h"
+#include "net/IdRFCReply.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "ReceivedMessageView.h"
+#include "mail/ReceivedMessageView.h"
 
-#include "IdMessage.h"
-#include "ViewStream.h"
+#include "base/ViewStream.h"
+#include "mime/IdMessage.h"
 
 void ReadReceivedMessage(TIdMessage& message, std::string_view raw) {
     TViewStream stream(raw);

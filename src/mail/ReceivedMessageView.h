@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Classes.h"
+#include "base/Classes.h"
 
 class TIdMessage;
 class TIdAttachment;

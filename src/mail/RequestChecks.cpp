@@ -1,10 +1,10 @@
-#include "RequestChecks.h"
+#include "mail/RequestChecks.h"
 
 #include <string_view>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
-#include "MailDialogues.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
+#include "mail/MailDialogues.h"
 
 namespace {
 

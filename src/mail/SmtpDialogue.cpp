@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "AttachmentReader.h"
-#include "Base64Lines.h"
-#include "IdTCPClient.h"
-#include "MailDialogues.h"
-#include "ProtocolLog.h"
-#include "RequestChecks.h"
+#include "mail/AttachmentReader.h"
+#include "mail/Base64Lines.h"
+#include "mail/MailDialogues.h"
+#include "mail/ProtocolLog.h"
+#include "mail/RequestChecks.h"
+#include "net/IdTCPClient.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "IdCoder.h"
+#include "mime/IdCoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Classes.h"
+#include "base/Classes.h"
 
 class TIdEncoder;
 

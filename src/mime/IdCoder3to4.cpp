@@ -1,7 +1,7 @@
-#include "IdCoder3to4.h"
+#include "mime/IdCoder3to4.h"
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "IdCoder.h"
+#include "mime/IdCoder.h"
 
 // The 6-bit value of every character code under one alphabet, 255 for a
 // character the alphabet lacks. Codes 0 and 128..255 never belong to an

@@ -1,10 +1,10 @@
-#include "IdCoderHeader.h"
+#include "mime/IdCoderHeader.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
-#include "StrUtils.h"
+#include "base/StrUtils.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "IdEMailAddress.h"
-#include "IdHeaderList.h"
+#include "mime/IdEMailAddress.h"
+#include "mime/IdHeaderList.h"
 
 // ---- Reading: encoded words in header values ----
 

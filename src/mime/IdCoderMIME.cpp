@@ -1,4 +1,4 @@
-#include "IdCoderMIME.h"
+#include "mime/IdCoderMIME.h"
 
 static_assert(Base64CodingTable.size() == 64);
 static_assert(Base64DecodeTable['A'] == 0 && Base64DecodeTable['a'] == 26 && Base64DecodeTable['0'] == 52 &&

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "IdCoder3to4.h"
+#include "mime/IdCoder3to4.h"
 
 // The base64 alphabet; a character's position is its 6-bit value.
 inline constexpr std::string_view Base64CodingTable =

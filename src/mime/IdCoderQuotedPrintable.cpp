@@ -1,4 +1,4 @@
-#include "IdCoderQuotedPrintable.h"
+#include "mime/IdCoderQuotedPrintable.h"
 
 #include <array>
 #include <cstring>

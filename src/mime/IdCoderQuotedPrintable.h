@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "IdCoder.h"
+#include "mime/IdCoder.h"
 
 // "=" followed by the byte's value as two upper-case hexadecimal digits.
 std::string HexEscape(std::uint8_t b);

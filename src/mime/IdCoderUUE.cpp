@@ -1,10 +1,10 @@
-#include "IdCoderUUE.h"
+#include "mime/IdCoderUUE.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "IdCoder3to4.h"
+#include "mime/IdCoder3to4.h"
 
 // The uuencode alphabet: the backquote, then the codes 0x21 to 0x5F in order;
 // a character's position is its 6-bit value.

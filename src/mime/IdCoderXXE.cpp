@@ -1,4 +1,4 @@
-#include "IdCoderXXE.h"
+#include "mime/IdCoderXXE.h"
 
 static_assert(XXECodingTable.size() == 64);
 static_assert(XXEDecodeTable['+'] == 0 && XXEDecodeTable['-'] == 1 && XXEDecodeTable['0'] == 2 &&

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "IdCoder3to4.h"
-#include "IdCoderUUE.h"
+#include "mime/IdCoder3to4.h"
+#include "mime/IdCoderUUE.h"
 
 // The xxencode alphabet; a character's position is its 6-bit value.
 inline constexpr std::string_view XXECodingTable = "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";

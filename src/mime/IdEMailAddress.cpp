@@ -1,10 +1,10 @@
-#include "IdEMailAddress.h"
+#include "mime/IdEMailAddress.h"
 
 #include <algorithm>
 #include <typeinfo>
 
-#include "FixedTexts.h"
-#include "StrUtils.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "IdHeaderList.h"
+#include "mime/IdHeaderList.h"
 
-#include "StrUtils.h"
+#include "base/StrUtils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "IdMIMEBoundary.h"
+#include "mime/IdMIMEBoundary.h"
 
-#include "StrUtils.h"
+#include "base/StrUtils.h"
 
 void TIdMIMEBoundary::Push(std::string_view boundary) {
     if (!FBoundaries.IsEmpty() && LocaleSameTextIgnoreCase(boundary, FBoundaries[0])) return;

@@ -1,10 +1,10 @@
-#include "IdMessage.h"
+#include "mime/IdMessage.h"
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
-#include "IdMessageClient.h"
-#include "IdMessageCoder.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
+#include "mime/IdMessageClient.h"
+#include "mime/IdMessageCoder.h"
 
 TIdMessage::TIdMessage() {
     Reset();

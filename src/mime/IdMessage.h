@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "Classes.h"
-#include "IdCoderHeader.h"
-#include "IdEMailAddress.h"
-#include "IdHeaderList.h"
-#include "IdMIMEBoundary.h"
-#include "IdMessageParts.h"
-#include "MailDate.h"
+#include "base/Classes.h"
+#include "base/MailDate.h"
+#include "mime/IdCoderHeader.h"
+#include "mime/IdEMailAddress.h"
+#include "mime/IdHeaderList.h"
+#include "mime/IdMIMEBoundary.h"
+#include "mime/IdMessageParts.h"
 
 // Any value 0..255 may be stored (see ParsePriorityValue).
 enum class TIdMessagePriority : std::uint8_t { mpHighest = 0, mpHigh = 1, mpNormal = 2, mpLow = 3, mpLowest = 4 };

@@ -1,15 +1,15 @@
-#include "IdMessageClient.h"
+#include "mime/IdMessageClient.h"
 
 #include <unistd.h>
 
 #include <cstring>
 
-#include "Exceptions.h"
-#include "FileUtils.h"
-#include "FixedTexts.h"
-#include "IdIOHandlerStream.h"
-#include "IdMessage.h"
-#include "IdTCPStream.h"
+#include "base/Exceptions.h"
+#include "base/FileUtils.h"
+#include "base/FixedTexts.h"
+#include "mime/IdMessage.h"
+#include "net/IdIOHandlerStream.h"
+#include "net/IdTCPStream.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "Classes.h"
-#include "IdMessageCoder.h"
-#include "IdMessageWriter.h"
-#include "IdTCPClient.h"
+#include "base/Classes.h"
+#include "mime/IdMessageCoder.h"
+#include "mime/IdMessageWriter.h"
+#include "net/IdTCPClient.h"
 
 class TIdMessage;
 

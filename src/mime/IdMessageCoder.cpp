@@ -1,14 +1,14 @@
-#include "IdMessageCoder.h"
+#include "mime/IdMessageCoder.h"
 
 #include <mutex>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
-#include "IdMessageCoderMIME.h"
-#include "IdMessageCoderUUE.h"
-#include "IdMessageCoderXXE.h"
-#include "IdTCPStream.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
+#include "mime/IdMessageCoderMIME.h"
+#include "mime/IdMessageCoderUUE.h"
+#include "mime/IdMessageCoderXXE.h"
+#include "net/IdTCPStream.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "Classes.h"
+#include "base/Classes.h"
 
 class TIdMessage;
 class TIdMessageEncoder;  // defined by the writing side

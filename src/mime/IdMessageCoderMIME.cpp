@@ -1,12 +1,12 @@
-#include "IdMessageCoderMIME.h"
+#include "mime/IdMessageCoderMIME.h"
 
-#include "IdCoderHeader.h"
-#include "IdCoderMIME.h"
-#include "IdCoderQuotedPrintable.h"
-#include "IdMIMEBoundary.h"
-#include "IdMessage.h"
-#include "IdMessageEncoder.h"
-#include "StrUtils.h"
+#include "base/StrUtils.h"
+#include "mime/IdCoderHeader.h"
+#include "mime/IdCoderMIME.h"
+#include "mime/IdCoderQuotedPrintable.h"
+#include "mime/IdMIMEBoundary.h"
+#include "mime/IdMessage.h"
+#include "mime/IdMessageEncoder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "IdMessageCoder.h"
+#include "mime/IdMessageCoder.h"
 
 // Recognises where a MIME part starts: a delimiter line of the innermost
 // open boundary, or (for a single-part body that is itself base64 or

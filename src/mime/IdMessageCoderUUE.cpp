@@ -1,11 +1,11 @@
-#include "IdMessageCoderUUE.h"
+#include "mime/IdMessageCoderUUE.h"
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
-#include "IdCoderUUE.h"
-#include "IdCoderXXE.h"
-#include "IdMessageEncoder.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
+#include "mime/IdCoderUUE.h"
+#include "mime/IdCoderXXE.h"
+#include "mime/IdMessageEncoder.h"
 
 namespace {
 

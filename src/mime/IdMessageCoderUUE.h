@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "IdMessageCoder.h"
+#include "mime/IdMessageCoder.h"
 
 class TIdDecoderUUEBase;
 

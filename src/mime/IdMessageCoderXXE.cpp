@@ -1,6 +1,6 @@
-#include "IdMessageCoderXXE.h"
+#include "mime/IdMessageCoderXXE.h"
 
-#include "IdMessageEncoder.h"
+#include "mime/IdMessageEncoder.h"
 
 TIdMessageEncoderInfoXXE::TIdMessageEncoderInfoXXE() {
     EncoderClass = &CreateInstance<TIdMessageEncoderXXE, TIdMessageEncoder>;

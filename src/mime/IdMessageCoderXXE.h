@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IdMessageCoder.h"
+#include "mime/IdMessageCoder.h"
 
 // The "XXE" form of writing a message's attachments.
 class TIdMessageEncoderInfoXXE : public TIdMessageEncoderInfo {

@@ -1,12 +1,12 @@
-#include "IdMessageEncoder.h"
+#include "mime/IdMessageEncoder.h"
 
 #include <algorithm>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
-#include "IdCoderMIME.h"
-#include "IdCoderXXE.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
+#include "mime/IdCoderMIME.h"
+#include "mime/IdCoderXXE.h"
 
 namespace {
 

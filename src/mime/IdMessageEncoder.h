@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "Classes.h"
-#include "IdCoder.h"
-#include "IdCoderUUE.h"
+#include "base/Classes.h"
+#include "mime/IdCoder.h"
+#include "mime/IdCoderUUE.h"
 
 // The fixed boundary tokens of written multipart messages: the message's
 // Content-Type (set before the header lines are built) and the body's

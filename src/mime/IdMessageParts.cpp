@@ -1,16 +1,16 @@
-#include "IdMessageParts.h"
+#include "mime/IdMessageParts.h"
 
 #include <unistd.h>
 
 #include <stdexcept>
 #include <typeinfo>
 
-#include "Exceptions.h"
-#include "FileUtils.h"
-#include "FixedTexts.h"
-#include "IdMessageCoder.h"
-#include "IdMessageEncoder.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/FileUtils.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
+#include "mime/IdMessageCoder.h"
+#include "mime/IdMessageEncoder.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Classes.h"
-#include "IdHeaderList.h"
+#include "base/Classes.h"
+#include "mime/IdHeaderList.h"
 
 class TIdMessageEncoderInfo;
 class TIdMessageParts;

@@ -1,17 +1,17 @@
-#include "IdMessageWriter.h"
+#include "mime/IdMessageWriter.h"
 
 #include <cstring>
 #include <functional>
 #include <memory>
 
-#include "FixedTexts.h"
-#include "IdCoderQuotedPrintable.h"
-#include "IdEMailAddress.h"
-#include "IdIOHandlerStream.h"
-#include "IdMessage.h"
-#include "IdMessageClient.h"
-#include "IdMessageEncoder.h"
-#include "StrUtils.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
+#include "mime/IdCoderQuotedPrintable.h"
+#include "mime/IdEMailAddress.h"
+#include "mime/IdMessage.h"
+#include "mime/IdMessageClient.h"
+#include "mime/IdMessageEncoder.h"
+#include "net/IdIOHandlerStream.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "Classes.h"
-#include "IdCoderHeader.h"
-#include "IdTCPConnection.h"
+#include "base/Classes.h"
+#include "mime/IdCoderHeader.h"
+#include "net/IdTCPConnection.h"
 
 class TIdMessage;
 class TIdText;

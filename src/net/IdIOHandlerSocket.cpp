@@ -1,4 +1,4 @@
-#include "IdIOHandlerSocket.h"
+#include "net/IdIOHandlerSocket.h"
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <chrono>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "IdIOHandler.h"
-#include "IdTimeouts.h"
+#include "net/IdIOHandler.h"
+#include "net/IdTimeouts.h"
 
 // A TCP socket whose every wait is bounded by the time-outs it was opened
 // with. The end of input is the peer closing gracefully.

@@ -1,10 +1,10 @@
-#include "IdIOHandlerStream.h"
+#include "net/IdIOHandlerStream.h"
 
 #include <algorithm>
 
-#include "Classes.h"
-#include "Exceptions.h"
-#include "FixedTexts.h"
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
 
 std::size_t TIdIOHandlerStream::Recv(char* buffer, std::size_t size) {
     if (InputStream == nullptr) return 0;

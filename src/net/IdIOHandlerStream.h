@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IdIOHandler.h"
+#include "net/IdIOHandler.h"
 
 class TStream;
 

@@ -1,10 +1,10 @@
-#include "IdRFCReply.h"
+#include "net/IdRFCReply.h"
 
 #include <algorithm>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Classes.h"
+#include "base/Classes.h"
 
 // One protocol reply as read from a server: its code as a number and as
 // text, and every line of it, trimmed, codes included.

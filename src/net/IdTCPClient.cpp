@@ -1,6 +1,6 @@
-#include "IdTCPClient.h"
+#include "net/IdTCPClient.h"
 
-#include "IdIOHandlerSocket.h"
+#include "net/IdIOHandlerSocket.h"
 
 void TIdTCPClient::OpenConnection() {
     CloseConnection();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IdTCPConnection.h"
+#include "net/IdTCPConnection.h"
 
 // The connection as a client: connects a socket to Host and Port, bounded
 // by the time-outs in IdTimeouts as they stand when it opens.

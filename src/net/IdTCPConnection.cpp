@@ -1,11 +1,11 @@
-#include "IdTCPConnection.h"
+#include "net/IdTCPConnection.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Exceptions.h"
-#include "FixedTexts.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "IdIOHandler.h"
-#include "IdRFCReply.h"
+#include "net/IdIOHandler.h"
+#include "net/IdRFCReply.h"
 
 enum class TIdMaxLineAction { maException, maSplit };
 

@@ -1,4 +1,4 @@
-#include "IdTCPStream.h"
+#include "net/IdTCPStream.h"
 
 std::size_t TIdTCPStream::Read(void* buffer, std::size_t count) {
     return FConnection.ReceiveBytes(static_cast<char*>(buffer), count);

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Classes.h"
-#include "IdTCPConnection.h"
+#include "base/Classes.h"
+#include "net/IdTCPConnection.h"
 
 // A stream over a connection (not owned). Whoever reads lines from it reads
 // the connection's own lines, from the same input buffer, so several readers

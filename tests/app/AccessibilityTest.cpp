@@ -9,9 +9,9 @@
 #include <QTranslator>
 
 #include "AppTestSupport.h"
-#include "GlyphButtons.h"
-#include "Label.h"
-#include "QtTranslations.h"
+#include "app/GlyphButtons.h"
+#include "app/Label.h"
+#include "app/QtTranslations.h"
 
 namespace {
 

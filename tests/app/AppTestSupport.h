@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "ProgramMain.h"
-#include "UiServices.h"
-#include "uLog.h"
-#include "uMain.h"
+#include "app/ProgramMain.h"
+#include "app/UiServices.h"
+#include "app/uLog.h"
+#include "app/uMain.h"
 
 // Answers the windows' dialogs from a script and records what they asked.
 class TFakeUi : public TUiServices {

@@ -1,8 +1,8 @@
 #include <QFile>
 
 #include "AppTestSupport.h"
-#include "GlyphButtons.h"
-#include "ListView.h"
+#include "app/GlyphButtons.h"
+#include "app/ListView.h"
 
 namespace {
 

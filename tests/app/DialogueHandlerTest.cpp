@@ -7,12 +7,12 @@
 #include <algorithm>
 
 #include "AppTestSupport.h"
-#include "GlyphButtons.h"
-#include "ListView.h"
 #include "ScriptedServer.h"
 #include "ShortTimeouts.h"
-#include "SpinEdit.h"
-#include "WindowLook.h"
+#include "app/GlyphButtons.h"
+#include "app/ListView.h"
+#include "app/SpinEdit.h"
+#include "app/WindowLook.h"
 
 namespace {
 

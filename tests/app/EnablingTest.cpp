@@ -6,11 +6,11 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "GlyphButtons.h"
-#include "Label.h"
-#include "ListView.h"
-#include "SpinEdit.h"
-#include "WindowLook.h"
+#include "app/GlyphButtons.h"
+#include "app/Label.h"
+#include "app/ListView.h"
+#include "app/SpinEdit.h"
+#include "app/WindowLook.h"
 
 namespace {
 

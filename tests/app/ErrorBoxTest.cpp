@@ -1,9 +1,9 @@
 #include <stdexcept>
 
 #include "AppTestSupport.h"
-#include "ErrorBox.h"
-#include "Exceptions.h"
-#include "ProgramMain.h"
+#include "app/ErrorBox.h"
+#include "app/ProgramMain.h"
+#include "base/Exceptions.h"
 
 namespace {
 

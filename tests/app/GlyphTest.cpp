@@ -1,8 +1,8 @@
 #include <QLabel>
 
 #include "AppTestSupport.h"
-#include "ButtonPictures.h"
-#include "GlyphButtons.h"
+#include "app/ButtonPictures.h"
+#include "app/GlyphButtons.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "LogRows.h"
-#include "LogView.h"
+#include "app/LogRows.h"
+#include "app/LogView.h"
 
 namespace {
 

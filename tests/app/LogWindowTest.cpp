@@ -7,8 +7,8 @@
 
 #include "AppTestSupport.h"
 #include "FileSizeLimit.h"
-#include "IdRFCReply.h"
-#include "LogView.h"
+#include "app/LogView.h"
+#include "net/IdRFCReply.h"
 
 namespace {
 

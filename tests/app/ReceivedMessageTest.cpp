@@ -4,11 +4,11 @@
 #include <string>
 
 #include "AppTestSupport.h"
-#include "Cp1251.h"
-#include "GlyphButtons.h"
-#include "ListView.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
+#include "app/GlyphButtons.h"
+#include "app/ListView.h"
+#include "base/Cp1251.h"
 
 namespace {
 

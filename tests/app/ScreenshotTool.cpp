@@ -15,11 +15,11 @@
 #include <QUrl>
 #include <string>
 
-#include "ListView.h"
-#include "LogView.h"
 #include "SilentUi.h"
-#include "uLog.h"
-#include "uMain.h"
+#include "app/ListView.h"
+#include "app/LogView.h"
+#include "app/uLog.h"
+#include "app/uMain.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "SpinEdit.h"
+#include "app/SpinEdit.h"
 
 namespace {
 

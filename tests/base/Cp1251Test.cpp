@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Cp1251.h"
+#include "base/Cp1251.h"
 
 namespace {
 

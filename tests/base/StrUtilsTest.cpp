@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Exceptions.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/StrUtils.h"
 
 namespace {
 
@@ -30,16 +30,17 @@ TEST_P(IntReadingTest, FollowsTheClassLibraryRules) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, IntReadingTest,
-    ::testing::Values(IntCase{"0", true, 0}, IntCase{"250", true, 250}, IntCase{"  42", true, 42},
-                      IntCase{"-17", true, -17}, IntCase{"+5", true, 5}, IntCase{"$1F", true, 31},
-                      IntCase{"x10", true, 16}, IntCase{"0x10", true, 16}, IntCase{"-$10", true, -16},
-                      IntCase{"2147483647", true, 2147483647}, IntCase{"-2147483648", true, INT32_MIN},
-                      IntCase{"$FFFFFFFF", true, -1}, IntCase{"2147483648", false, 0}, IntCase{"", false, 0},
-                      IntCase{" ", false, 0}, IntCase{"-", false, 0}, IntCase{"$", false, 0},
-                      IntCase{"12 ", false, 0}, IntCase{"1 2", false, 0}, IntCase{"+OK", false, 0},
-                      IntCase{"\t5", false, 0}, IntCase{"5x", false, 0}, IntCase{"99999999999", false, 0}));
+INSTANTIATE_TEST_SUITE_P(Texts, IntReadingTest,
+                         ::testing::Values(IntCase{"0", true, 0}, IntCase{"250", true, 250}, IntCase{"  42", true, 42},
+                                           IntCase{"-17", true, -17}, IntCase{"+5", true, 5}, IntCase{"$1F", true, 31},
+                                           IntCase{"x10", true, 16}, IntCase{"0x10", true, 16},
+                                           IntCase{"-$10", true, -16}, IntCase{"2147483647", true, 2147483647},
+                                           IntCase{"-2147483648", true, INT32_MIN}, IntCase{"$FFFFFFFF", true, -1},
+                                           IntCase{"2147483648", false, 0}, IntCase{"", false, 0},
+                                           IntCase{" ", false, 0}, IntCase{"-", false, 0}, IntCase{"$", false, 0},
+                                           IntCase{"12 ", false, 0}, IntCase{"1 2", false, 0}, IntCase{"+OK", false, 0},
+                                           IntCase{"\t5", false, 0}, IntCase{"5x", false, 0},
+                                           IntCase{"99999999999", false, 0}));
 
 TEST(Trim, RemovesEveryControlAndBlankAtTheEnds) {
     EXPECT_EQ(TrimBlanks(std::string("\x01\t a b \r\n\x1f", 9)), "a b");

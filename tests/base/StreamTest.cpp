@@ -4,10 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "Classes.h"
-#include "Exceptions.h"
 #include "FileSizeLimit.h"
-#include "FileUtils.h"
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "base/FileUtils.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Classes.h"
-#include "Exceptions.h"
+#include "base/Classes.h"
+#include "base/Exceptions.h"
 
 namespace {
 
@@ -25,9 +25,8 @@ TEST_P(SplitLinesTest, BreaksAtCrLfOrCrLf) { EXPECT_EQ(Split(GetParam().text), G
 INSTANTIATE_TEST_SUITE_P(Texts, SplitLinesTest,
                          ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\n", {"a"}},
                                            SplitCase{"a\r\n\r\nb", {"a", "", "b"}},
-                                           SplitCase{"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
-                                           SplitCase{"\n", {""}}, SplitCase{"a\n\rb", {"a", "", "b"}},
-                                           SplitCase{"a\r\n\r\n", {"a", ""}}));
+                                           SplitCase{"a\rb\nc\r\nd", {"a", "b", "c", "d"}}, SplitCase{"\n", {""}},
+                                           SplitCase{"a\n\rb", {"a", "", "b"}}, SplitCase{"a\r\n\r\n", {"a", ""}}));
 
 TEST(StringList, JoinPutsCrLfAfterEveryLine) {
     TStringList list;
@@ -45,7 +44,9 @@ TEST(StringList, IndexOutsideRaisesWithTheIndex) {
         (void)list[1];
         FAIL() << "no exception";
     } catch (const EStringListError& e) {
-        EXPECT_EQ(e.Message(), "Listenindex \xFC" "berschreitet das Maximum (1)");
+        EXPECT_EQ(e.Message(),
+                  "Listenindex \xFC"
+                  "berschreitet das Maximum (1)");
     }
     EXPECT_THROW(list.Delete(-1), EStringListError);
     EXPECT_THROW(list.Insert(2, "y"), EStringListError);

@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "../mail/MailTestSupport.h"
-#include "Base64Lines.h"
-#include "Exceptions.h"
-#include "FileUtils.h"
-#include "IdTCPClient.h"
-#include "MailDialogues.h"
-#include "ProtocolLog.h"
+#include "base/Exceptions.h"
+#include "base/FileUtils.h"
+#include "mail/Base64Lines.h"
+#include "mail/MailDialogues.h"
+#include "mail/ProtocolLog.h"
+#include "net/IdTCPClient.h"
 
 namespace {
 

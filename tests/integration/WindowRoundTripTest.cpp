@@ -13,11 +13,11 @@
 
 #include "../mail/MailTestSupport.h"
 #include "AppTestSupport.h"
-#include "GlyphButtons.h"
-#include "ListView.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
-#include "SpinEdit.h"
+#include "app/GlyphButtons.h"
+#include "app/ListView.h"
+#include "app/SpinEdit.h"
 
 namespace {
 

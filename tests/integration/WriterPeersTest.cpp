@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "IdMessage.h"
-#include "IdMessageClient.h"
 #include "MessageDump.h"
 #include "RoundTripMessages.h"
-#include "ViewStream.h"
+#include "base/ViewStream.h"
+#include "mime/IdMessage.h"
+#include "mime/IdMessageClient.h"
 
 namespace {
 

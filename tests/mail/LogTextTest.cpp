@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "Classes.h"
-#include "LogText.h"
+#include "base/Classes.h"
+#include "mail/LogText.h"
 
 namespace {
 

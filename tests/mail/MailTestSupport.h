@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "FileUtils.h"
-#include "ProtocolLog.h"
+#include "base/FileUtils.h"
+#include "mail/ProtocolLog.h"
 
 // Keeps every protocol line the dialogues log, in order.
 class RecordingLog : public TProtocolLog {

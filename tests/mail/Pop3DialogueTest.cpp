@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "Exceptions.h"
-#include "IdTCPClient.h"
-#include "MailDialogues.h"
 #include "MailTestSupport.h"
 #include "ScriptedServer.h"
 #include "ShortTimeouts.h"
+#include "base/Exceptions.h"
+#include "mail/MailDialogues.h"
+#include "net/IdTCPClient.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "IdRFCReply.h"
-#include "ProtocolLog.h"
+#include "mail/ProtocolLog.h"
+#include "net/IdRFCReply.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "IdMessage.h"
 #include "MessageDump.h"
-#include "ReceivedMessageView.h"
 #include "ScopedTempFolder.h"
+#include "mail/ReceivedMessageView.h"
+#include "mime/IdMessage.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <iterator>
 #include <memory>
 
-#include "Base64Lines.h"
-#include "Exceptions.h"
-#include "FileUtils.h"
-#include "IdTCPClient.h"
-#include "MailDialogues.h"
 #include "MailTestSupport.h"
 #include "ScriptedServer.h"
 #include "ShortTimeouts.h"
+#include "base/Exceptions.h"
+#include "base/FileUtils.h"
+#include "mail/Base64Lines.h"
+#include "mail/MailDialogues.h"
+#include "net/IdTCPClient.h"
 
 namespace {
 

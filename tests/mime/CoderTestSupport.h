@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-#include "Classes.h"
-#include "IdCoder.h"
-#include "IdCoderMIME.h"
-#include "IdCoderQuotedPrintable.h"
-#include "IdCoderUUE.h"
-#include "IdCoderXXE.h"
+#include "base/Classes.h"
+#include "mime/IdCoder.h"
+#include "mime/IdCoderMIME.h"
+#include "mime/IdCoderQuotedPrintable.h"
+#include "mime/IdCoderUUE.h"
+#include "mime/IdCoderXXE.h"
 
 namespace codertest {
 

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
-#include "IdMessage.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
 #include "Sha256.h"
-#include "StrUtils.h"
-#include "ViewStream.h"
+#include "base/Exceptions.h"
+#include "base/StrUtils.h"
+#include "base/ViewStream.h"
+#include "mime/IdMessage.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "Exceptions.h"
-#include "IdEMailAddress.h"
+#include "base/Exceptions.h"
+#include "mime/IdEMailAddress.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Exceptions.h"
 #include "HexText.h"
-#include "IdCoderHeader.h"
+#include "base/Exceptions.h"
+#include "mime/IdCoderHeader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "HexText.h"
-#include "IdCoderHeader.h"
+#include "mime/IdCoderHeader.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
-#include "IdHeaderList.h"
+#include "base/Exceptions.h"
+#include "mime/IdHeaderList.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Exceptions.h"
-#include "IdCoderHeader.h"
-#include "IdEMailAddress.h"
-#include "IdHeaderList.h"
-#include "StrUtils.h"
+#include "base/Exceptions.h"
+#include "base/StrUtils.h"
+#include "mime/IdCoderHeader.h"
+#include "mime/IdEMailAddress.h"
+#include "mime/IdHeaderList.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "CoderTestSupport.h"
-#include "Exceptions.h"
-#include "IdCoderMIME.h"
-#include "IdCoderQuotedPrintable.h"
-#include "IdCoderUUE.h"
-#include "IdCoderXXE.h"
+#include "base/Exceptions.h"
+#include "mime/IdCoderMIME.h"
+#include "mime/IdCoderQuotedPrintable.h"
+#include "mime/IdCoderUUE.h"
+#include "mime/IdCoderXXE.h"
 
 namespace {
 

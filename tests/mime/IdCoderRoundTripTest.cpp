@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "CoderTestSupport.h"
-#include "IdCoderMIME.h"
-#include "IdCoderQuotedPrintable.h"
-#include "IdCoderUUE.h"
-#include "IdCoderXXE.h"
-#include "StrUtils.h"
+#include "base/StrUtils.h"
+#include "mime/IdCoderMIME.h"
+#include "mime/IdCoderQuotedPrintable.h"
+#include "mime/IdCoderUUE.h"
+#include "mime/IdCoderXXE.h"
 
 namespace {
 

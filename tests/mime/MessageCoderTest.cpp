@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "ExpectRaises.h"
-#include "IdMessage.h"
-#include "IdMessageCoder.h"
-#include "IdMessageCoderMIME.h"
-#include "IdMessageCoderUUE.h"
-#include "IdMessageCoderXXE.h"
+#include "mime/IdMessage.h"
+#include "mime/IdMessageCoder.h"
+#include "mime/IdMessageCoderMIME.h"
+#include "mime/IdMessageCoderUUE.h"
+#include "mime/IdMessageCoderXXE.h"
 
 namespace {
 

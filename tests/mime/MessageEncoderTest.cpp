@@ -3,17 +3,17 @@
 #include <memory>
 #include <string>
 
-#include "Classes.h"
 #include "CoderTestSupport.h"
 #include "ExpectRaises.h"
-#include "FixedTexts.h"
-#include "IdCoderMIME.h"
-#include "IdCoderUUE.h"
-#include "IdCoderXXE.h"
-#include "IdMessage.h"
-#include "IdMessageCoder.h"
-#include "IdMessageEncoder.h"
 #include "WriterSupport.h"
+#include "base/Classes.h"
+#include "base/FixedTexts.h"
+#include "mime/IdCoderMIME.h"
+#include "mime/IdCoderUUE.h"
+#include "mime/IdCoderXXE.h"
+#include "mime/IdMessage.h"
+#include "mime/IdMessageCoder.h"
+#include "mime/IdMessageEncoder.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "ExpectRaises.h"
-#include "FileUtils.h"
-#include "IdMIMEBoundary.h"
-#include "IdMessageParts.h"
+#include "base/FileUtils.h"
+#include "mime/IdMIMEBoundary.h"
+#include "mime/IdMessageParts.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "ExpectRaises.h"
-#include "FileUtils.h"
-#include "IdCoderXXE.h"
-#include "IdIOHandlerStream.h"
-#include "IdMessage.h"
-#include "IdMessageClient.h"
-#include "IdMessageCoderMIME.h"
-#include "IdMessageCoderUUE.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
-#include "ViewStream.h"
+#include "base/FileUtils.h"
+#include "base/ViewStream.h"
+#include "mime/IdCoderXXE.h"
+#include "mime/IdMessage.h"
+#include "mime/IdMessageClient.h"
+#include "mime/IdMessageCoderMIME.h"
+#include "mime/IdMessageCoderUUE.h"
+#include "net/IdIOHandlerStream.h"
 
 namespace {
 

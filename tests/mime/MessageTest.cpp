@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ExpectRaises.h"
-#include "IdMessage.h"
 #include "ScopedEnv.h"
+#include "mime/IdMessage.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 
 #include "CoderTestSupport.h"
 #include "ExpectRaises.h"
-#include "FixedTexts.h"
-#include "IdCoderQuotedPrintable.h"
-#include "IdHeaderList.h"
-#include "IdIOHandlerStream.h"
-#include "IdMessage.h"
-#include "IdMessageWriter.h"
 #include "ScopedEnv.h"
-#include "StrUtils.h"
 #include "WriterSupport.h"
+#include "base/FixedTexts.h"
+#include "base/StrUtils.h"
+#include "mime/IdCoderQuotedPrintable.h"
+#include "mime/IdHeaderList.h"
+#include "mime/IdMessage.h"
+#include "mime/IdMessageWriter.h"
+#include "net/IdIOHandlerStream.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "IdMessage.h"
 #include "RoundTripMessages.h"
 #include "ScopedTempFolder.h"
 #include "Sha256.h"
-#include "ViewStream.h"
 #include "WriterSupport.h"
+#include "base/ViewStream.h"
+#include "mime/IdMessage.h"
 
 namespace {
 

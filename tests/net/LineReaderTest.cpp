@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "Classes.h"
-#include "Exceptions.h"
-#include "IdIOHandlerStream.h"
-#include "IdTCPClient.h"
 #include "ScriptedServer.h"
+#include "base/Classes.h"
+#include "base/Exceptions.h"
+#include "net/IdIOHandlerStream.h"
+#include "net/IdTCPClient.h"
 
 namespace {
 
@@ -54,7 +54,9 @@ TEST_P(LineLimitTest, AppliesToTheBytesBeforeTheLf) {
             client->ReceiveLine();
             FAIL();
         } catch (const EIdReadLnMaxLineLengthExceeded& e) {
-            EXPECT_EQ(e.Message(), "Max. Zeilenl\xE4nge \xFC" "berschritten.");
+            EXPECT_EQ(e.Message(),
+                      "Max. Zeilenl\xE4nge \xFC"
+                      "berschritten.");
         }
     }
 }
@@ -173,7 +175,9 @@ TEST(StreamLines, EndOfTheStoredTextIsAReadTimeout) {
         connection.ReceiveLine();
         FAIL();
     } catch (const EIdReadTimeout& e) {
-        EXPECT_EQ(e.Message(), "Zeit\xFC" "berschreitung beim Lesen");
+        EXPECT_EQ(e.Message(),
+                  "Zeit\xFC"
+                  "berschreitung beim Lesen");
     }
 }
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "Exceptions.h"
-#include "IdRFCReply.h"
-#include "IdTCPClient.h"
 #include "ScriptedServer.h"
+#include "base/Exceptions.h"
+#include "net/IdRFCReply.h"
+#include "net/IdTCPClient.h"
 
 namespace {
 

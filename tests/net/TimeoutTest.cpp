@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "Exceptions.h"
-#include "IdTCPClient.h"
 #include "ShortTimeouts.h"
+#include "base/Exceptions.h"
+#include "net/IdTCPClient.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "Exceptions.h"
+#include "base/Exceptions.h"
 
 // Runs action and checks that it raises exactly the exception class E with
 // the given message. Returns false (after a failure) when it does not.

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "Base64Lines.h"
+#include "mail/Base64Lines.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <iterator>
 #include <sstream>
 
-#include "Exceptions.h"
-#include "IdMessage.h"
 #include "Sha256.h"
-#include "ViewStream.h"
+#include "base/Exceptions.h"
+#include "base/ViewStream.h"
+#include "mime/IdMessage.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "IdMessage.h"
 #include "WriterSupport.h"
+#include "mime/IdMessage.h"
 
 // Messages of every layout the writer knows, with what the program's reader
 // gives back after writing them: the round-trip tests write them to memory,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IdTimeouts.h"
+#include "net/IdTimeouts.h"
 
 // Sets the connections' time-outs for one test and puts the old ones back.
 class ShortTimeouts {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "UiServices.h"
+#include "app/UiServices.h"
 
 // Window services that never wait for a person: every dialog is cancelled,
 // no error box is shown, no address is opened. For programs that drive the

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include "Classes.h"
-#include "FileUtils.h"
-#include "IdMessage.h"
-#include "IdMessageWriter.h"
 #include "MessageDump.h"
+#include "base/Classes.h"
+#include "base/FileUtils.h"
+#include "mime/IdMessage.h"
+#include "mime/IdMessageWriter.h"
 
 TScratchFile::TScratchFile(std::string_view bytes) : Path(NewTempFileName()) {
     TFileStream file(Path, fmCreate);
