@@ -46,10 +46,27 @@ void BM_Read20MBQuotedPrintableBody(benchmark::State& state) {
     ReadRepeatedly(state, raw);
 }
 
+// A hostile message: every section opens a multipart of its own, 100,000
+// levels deep. The time per level must not grow with the depth.
+std::string DeeplyNestedMessage(int depth) {
+    std::string eml = "From: a@b\r\nContent-Type: multipart/mixed; boundary=b0\r\n\r\n";
+    for (int level = 0; level < depth; ++level) {
+        eml += "--b" + std::to_string(level) + "\r\nContent-Type: multipart/mixed; boundary=b" +
+               std::to_string(level + 1) + "\r\n\r\n";
+    }
+    return eml + "text\r\n";
+}
+
+void BM_Read100000NestedMultiparts(benchmark::State& state) {
+    static const std::string raw = EmlToRawMessage(DeeplyNestedMessage(100000));
+    ReadRepeatedly(state, raw);
+}
+
 BENCHMARK(BM_Read50MBBase64Attachment)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Read2000SmallTextParts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read2000SmallPartsEveryFourthAFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read20MBQuotedPrintableBody)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Read100000NestedMultiparts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,12 +3,18 @@
 #include "base/StrUtils.h"
 
 void TIdMIMEBoundary::Push(std::string_view boundary) {
-    if (!FBoundaries.IsEmpty() && LocaleSameTextIgnoreCase(boundary, FBoundaries[0])) return;
-    if (!boundary.empty()) FBoundaries.Insert(0, std::string(boundary));
+    if (!FBoundaries.empty() && LocaleSameTextIgnoreCase(boundary, FBoundaries.back())) return;
+    if (!boundary.empty()) FBoundaries.emplace_back(boundary);
 }
 
 void TIdMIMEBoundary::Pop() {
-    if (!FBoundaries.IsEmpty()) FBoundaries.Delete(0);
+    if (!FBoundaries.empty()) FBoundaries.pop_back();
+}
+
+TStringList TIdMIMEBoundary::Boundaries() const {
+    TStringList top;
+    for (auto it = FBoundaries.rbegin(); it != FBoundaries.rend(); ++it) top.Add(*it);
+    return top;
 }
 
 std::string TIdMIMEBoundary::ExtractFromContentType(std::string_view contentType) {

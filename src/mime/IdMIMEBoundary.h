@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Classes.h"
 
@@ -10,22 +11,25 @@
 // without regard to case.
 class TIdMIMEBoundary {
 public:
-    void ClearAll() { FBoundaries.Clear(); }
+    void ClearAll() { FBoundaries.clear(); }
     // "" when the stack is empty.
-    std::string Top() const { return FBoundaries.IsEmpty() ? std::string() : FBoundaries[0]; }
+    std::string Top() const { return FBoundaries.empty() ? std::string() : FBoundaries.back(); }
     // Ignores an empty boundary and a repeat of the current top (only the top
     // is compared, so a deeper entry may come again).
     void Push(std::string_view boundary);
     // Harmless on an empty stack.
     void Pop();
-    int Count() const { return FBoundaries.Count(); }
-    const TStringList& Boundaries() const { return FBoundaries; }
+    int Count() const { return static_cast<int>(FBoundaries.size()); }
+    // The entries, the top first.
+    TStringList Boundaries() const;
 
     // The boundary parameter of a Content-Type value, upper case; "" when none.
     static std::string ExtractFromContentType(std::string_view contentType);
 
 private:
-    TStringList FBoundaries;  // entry 0 is the top
+    // The top is the last entry, so that a hostile message nested a hundred
+    // thousand levels deep costs no more per level than a shallow one.
+    std::vector<std::string> FBoundaries;
 };
 
 // The value of a parameter such as "BOUNDARY=" found anywhere in the upper
