@@ -126,10 +126,10 @@ TEST(RoundTrip, QuotedPrintableLineByLine) {
     }
 }
 
-// ---- the real-world corpus ----
+// ---- real-world messages (copies of four corpus messages in tests/data/corpus) ----
 
 std::vector<std::string> CorpusLines(const std::string& name) {
-    const std::string bytes = codertest::ReadFileBytes(std::string(RQ_CORPUS_DIR) + "/" + name);
+    const std::string bytes = codertest::ReadFileBytes(std::string(RQ_TEST_DATA_DIR) + "/corpus/" + name);
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
