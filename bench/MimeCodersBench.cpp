@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "ByteMixes.h"
 #include "base/Classes.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr std::size_t PayloadBytes = 4u << 20;
 
-std::string Payload() { return MixedBytes(PayloadBytes); }
+std::string Payload() { return MixBytes(PayloadBytes); }
 
 // German-looking mail text: mostly letters, some 8-bit letters, "=" and
 // blanks at line ends now and then.

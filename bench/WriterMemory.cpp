@@ -21,6 +21,7 @@
 
 #include "BenchSupport.h"
 #include "ResidentMemory.h"
+#include "ScratchFile.h"
 #include "WriterSupport.h"
 #include "base/Classes.h"
 #include "mime/IdMessage.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "FileBytes.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
 #include "app/GlyphButtons.h"

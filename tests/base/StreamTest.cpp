@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileBytes.h"
 #include "FileSizeLimit.h"
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -22,12 +23,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(FDir); }
     std::string PathOf(const std::string& name) const { return (FDir / name).string(); }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     fs::path FDir;
 };
 
@@ -62,7 +57,7 @@ TEST_F(TempDir, FileStreamRoundTripsBigDataAcrossItsBuffer) {
         out.WriteBytes(std::string_view(data).substr(10, 200000));
         out.WriteBytes(std::string_view(data).substr(200010));
     }
-    EXPECT_EQ(Slurp(PathOf("big")), data);
+    EXPECT_EQ(FileBytes(PathOf("big")), data);
 
     TFileStream in(PathOf("big"), fmOpenRead);
     EXPECT_EQ(in.Size(), static_cast<std::int64_t>(data.size()));
@@ -85,7 +80,7 @@ TEST_F(TempDir, FileStreamSeekAfterReadAheadWritesAtTheLogicalPosition) {
     f.ReadBuffer(two, 2);
     f.WriteBytes("ab");
     f.Flush();
-    EXPECT_EQ(Slurp(PathOf("rw")), "01ab456789");
+    EXPECT_EQ(FileBytes(PathOf("rw")), "01ab456789");
 }
 
 TEST_F(TempDir, OpeningAMissingFileNamesItInTheError) {
@@ -119,7 +114,7 @@ TEST_F(TempDir, CopyReplacesAnExistingFileAndReportsFailure) {
         std::ofstream(PathOf("dst"), std::ios::binary) << "an older and longer content";
     }
     EXPECT_TRUE(CopyFileReplacing(PathOf("src"), PathOf("dst")));
-    EXPECT_EQ(Slurp(PathOf("dst")), std::string("new\0content", 11));
+    EXPECT_EQ(FileBytes(PathOf("dst")), std::string("new\0content", 11));
     EXPECT_FALSE(CopyFileReplacing(PathOf("absent"), PathOf("dst2")));
     EXPECT_FALSE(CopyFileReplacing(PathOf("src"), PathOf("no/dir/x")));
 }
@@ -134,7 +129,7 @@ TEST_F(TempDir, CopyOntoTheSourceItselfFailsAndKeepsTheContent) {
     for (const char* destination : {"src", "link", "hard"}) {
         SCOPED_TRACE(destination);
         EXPECT_FALSE(CopyFileReplacing(PathOf("src"), PathOf(destination)));
-        EXPECT_EQ(Slurp(PathOf("src")), content);
+        EXPECT_EQ(FileBytes(PathOf("src")), content);
         EXPECT_TRUE(fs::exists(PathOf(destination)));
     }
 }
@@ -144,7 +139,7 @@ TEST_F(TempDir, StringListWritesItsLinesToAFile) {
     list.Add("one");
     list.Add("\xE4");
     list.WriteToFile(PathOf("log.txt"));
-    EXPECT_EQ(Slurp(PathOf("log.txt")), "one\r\n\xE4\r\n");
+    EXPECT_EQ(FileBytes(PathOf("log.txt")), "one\r\n\xE4\r\n");
 }
 
 // ---- saving over an existing file ----
@@ -160,14 +155,14 @@ TEST_F(TempDir, ReplacingWritesTheNewBytesKeepsTheModeAndFollowsALink) {
 
     WriteFileReplacing(PathOf("link"), [](TStream& file) { file.WriteBytes("new"); });
 
-    EXPECT_EQ(Slurp(PathOf("log.txt")), "new");
+    EXPECT_EQ(FileBytes(PathOf("log.txt")), "new");
     EXPECT_TRUE(fs::is_symlink(PathOf("link")));
     EXPECT_EQ(fs::status(PathOf("log.txt")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(EntriesIn(FDir), 2u);
 
     WriteFileReplacing(PathOf("fresh.txt"), [](TStream& file) { file.WriteBytes(""); });
-    EXPECT_EQ(Slurp(PathOf("fresh.txt")), "");
+    EXPECT_EQ(FileBytes(PathOf("fresh.txt")), "");
 }
 
 TEST_F(TempDir, AFailedSaveLeavesTheOldFileAndNoStrayFile) {
@@ -194,7 +189,7 @@ TEST_F(TempDir, AFailedSaveLeavesTheOldFileAndNoStrayFile) {
         SCOPED_TRACE(c.Name);
         std::ofstream(PathOf("log.txt"), std::ios::binary) << old;
         EXPECT_THROW(WriteFileReplacing(PathOf("log.txt"), c.Write), EWriteError);
-        EXPECT_EQ(Slurp(PathOf("log.txt")), old);
+        EXPECT_EQ(FileBytes(PathOf("log.txt")), old);
         EXPECT_EQ(EntriesIn(FDir), 1u);
     }
 }

@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "RecordingLog.h"
 #include "mail/ProtocolLog.h"
 #include "net/IdRFCReply.h"
 
 namespace {
-
-class RecordingLog : public TProtocolLog {
-public:
-    void AddLogLine(std::string_view line) override { Lines.emplace_back(line); }
-    std::vector<std::string> Lines;
-};
 
 struct CommandCase {
     const char* name;

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <ostream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "ByteMixes.h"
+#include "BytePrinter.h"
+#include "FileBytes.h"
 #include "base/Classes.h"
 #include "mime/IdCoder.h"
 #include "mime/IdCoderMIME.h"
@@ -55,44 +55,6 @@ inline std::string Decode(TIdDecoder& decoder, std::string_view text) {
 }
 
 inline std::string Decode(TDecoderKind kind, std::string_view text) { return Decode(*MakeDecoder(kind), text); }
-
-// Bytes as C++ would spell them, so a failing case reads back exactly.
-inline std::string Escaped(std::string_view bytes) {
-    std::ostringstream os;
-    os << '"';
-    for (unsigned char c : bytes) {
-        if (c == '\r') {
-            os << "\\r";
-        } else if (c == '\n') {
-            os << "\\n";
-        } else if (c == '\t') {
-            os << "\\t";
-        } else if (c == '"' || c == '\\') {
-            os << '\\' << c;
-        } else if (c < 32 || c >= 127) {
-            static const char* hex = "0123456789ABCDEF";
-            os << "\\x" << hex[c >> 4] << hex[c & 15];
-        } else {
-            os << c;
-        }
-    }
-    os << '"';
-    return os.str();
-}
-
-inline std::string RandomBytes(std::mt19937& rng, std::size_t n) {
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::string s(n, '\0');
-    for (auto& c : s) c = static_cast<char>(byte(rng));
-    return s;
-}
-
-inline std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
 
 // A destination that takes at most `limit` bytes of any one write.
 class TShortWriteStream : public TMemoryStream {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "HexText.h"
+#include "BytePrinter.h"
 #include "base/Exceptions.h"
 #include "mime/IdCoderHeader.h"
 
@@ -15,13 +15,13 @@ struct DecodeCase {
     std::string expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const DecodeCase& c) { return os << Hex(c.value); }
+std::ostream& operator<<(std::ostream& os, const DecodeCase& c) { return os << Escaped(c.value); }
 
 class DecodeEncodedWordsTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeEncodedWordsTest, DecodesIsoAndWindowsWords) {
     const auto& c = GetParam();
-    EXPECT_EQ(Hex(DecodeEncodedWords(c.value)), Hex(c.expected));
+    EXPECT_EQ(Escaped(DecodeEncodedWords(c.value)), Escaped(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,7 +76,7 @@ class Iso2022JpToShiftJisTest : public ::testing::TestWithParam<JisCase> {};
 
 TEST_P(Iso2022JpToShiftJisTest, ConvertsDoubleByteRuns) {
     const auto& c = GetParam();
-    EXPECT_EQ(Hex(Iso2022JpToShiftJis(c.jis)), Hex(c.sjis));
+    EXPECT_EQ(Escaped(Iso2022JpToShiftJis(c.jis)), Escaped(c.sjis));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Iso2022JpToShiftJisTest,
@@ -100,7 +100,7 @@ TEST(Iso2022Jp, EveryShiftJisPairSurvivesTheRoundTrip) {
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail == 0x7F) continue;
             const std::string sjis{static_cast<char>(lead), static_cast<char>(trail)};
-            ASSERT_EQ(Hex(Iso2022JpToShiftJis(ShiftJisToIso2022Jp(sjis))), Hex(sjis));
+            ASSERT_EQ(Escaped(Iso2022JpToShiftJis(ShiftJisToIso2022Jp(sjis))), Escaped(sjis));
             ++pairs;
         }
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "BytePrinter.h"
 #include "base/Exceptions.h"
 #include "mime/IdHeaderList.h"
 
@@ -17,21 +18,6 @@ TIdHeaderList ListOf(const Lines& lines) {
 }
 
 Lines LinesOf(const TStrings& list) { return list.Items(); }
-
-std::string Printable(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::string Letters(std::size_t count, char letter = 'a') { return std::string(count, letter); }
 
@@ -241,7 +227,7 @@ class WrapHeaderLineTest : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapHeaderLineTest, InsertsTheBreakTextAtFoldPoints) {
     const auto& c = GetParam();
-    EXPECT_EQ(Printable(WrapHeaderLine(c.line, "\r\n ", TByteSet("\t ,"), c.maxColumn)), Printable(c.expected));
+    EXPECT_EQ(Escaped(WrapHeaderLine(c.line, "\r\n ", TByteSet("\t ,"), c.maxColumn)), Escaped(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BytePrinter.h"
 #include "base/Exceptions.h"
 #include "base/StrUtils.h"
 #include "mime/IdCoderHeader.h"
@@ -145,13 +146,6 @@ TDecodeOutcome Outcome(Decoder decode, const std::string& input) {
     }
 }
 
-std::string Shown(const std::string& bytes) {
-    std::string out;
-    for (unsigned char b : bytes)
-        out += b >= 0x20 && b < 0x7F ? std::string(1, static_cast<char>(b)) : "\\x" + std::to_string(b);
-    return out;
-}
-
 TEST(HeaderRandom, DecodeEncodedWordsFollowsTheWordOrderOnAnyInput) {
     const std::vector<std::string> tokens = {"=?",
                                              "ISO",
@@ -194,12 +188,12 @@ TEST(HeaderRandom, DecodeEncodedWordsFollowsTheWordOrderOnAnyInput) {
         const std::string input = round % 3 == 2 ? random.Mutated(lastValid) : random.FromTokens(tokens, 24);
         const TDecodeOutcome got = Outcome(DecodeEncodedWords, input);
         const TDecodeOutcome expected = Outcome(TPlainWordDecoder::Decode, input);
-        ASSERT_EQ(got, expected) << Shown(input);
+        ASSERT_EQ(got, expected) << Escaped(input);
         ASSERT_EQ(got.value.find('\0'), std::string::npos);
         if (input.find("=?") == std::string::npos) {
             std::string withoutNul = input;
             std::erase(withoutNul, '\0');
-            ASSERT_EQ(got.value, withoutNul) << Shown(input);
+            ASSERT_EQ(got.value, withoutNul) << Escaped(input);
         }
         if (got.error.empty() && got.value != input) ++decodedSome;
         if (round % 3 == 0)

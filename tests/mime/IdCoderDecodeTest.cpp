@@ -13,7 +13,6 @@ namespace {
 
 using namespace std::string_literals;
 using codertest::Decode;
-using codertest::Escaped;
 using codertest::TDecoderKind;
 
 struct DecodeCase {

@@ -12,7 +12,6 @@
 namespace {
 
 using namespace std::string_literals;
-using codertest::Escaped;
 
 const char* const UnevenSizeInEncode =
     "Ungleichm\xE4\xDFige Gr\xF6\xDF"
@@ -272,7 +271,7 @@ TEST(EncodeQuotedPrintable, TakesAtMostTheByteCountFromThePosition) {
 // Soft-broken lines end in "=" and hold 73 to 75 characters; no line holds more.
 TEST(EncodeQuotedPrintable, SoftBreaksKeepEveryLineWithin75Characters) {
     std::mt19937 rng(7);
-    const std::string input = codertest::RandomBytes(rng, 5000);
+    const std::string input = RandomBytes(rng, 5000);
     const std::string out = TIdEncoderQuotedPrintable().EncodeText(input);
     std::size_t start = 0;
     int softBreaks = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ExpectRaises.h"
+#include "FileBytes.h"
 #include "base/FileUtils.h"
 #include "mime/IdMIMEBoundary.h"
 #include "mime/IdMessageParts.h"
@@ -14,11 +15,6 @@ namespace {
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -187,8 +183,8 @@ TEST(MessageParts, SaveAsReplacesTheDestinationAndReportsFailure) {
     WriteFile(destination, "an older and longer file");
     TIdAttachment attachment(stored);
     EXPECT_TRUE(attachment.SaveAs(destination));
-    EXPECT_EQ(ReadFile(destination), std::string("new\0content", 11));
-    EXPECT_EQ(ReadFile(stored), std::string("new\0content", 11));
+    EXPECT_EQ(FileBytes(destination), std::string("new\0content", 11));
+    EXPECT_EQ(FileBytes(stored), std::string("new\0content", 11));
     EXPECT_TRUE(
         Raises<EIdException>([&] { TIdAttachment().SaveAs(destination); }, "Fehler beim Speichern der Anlage."));
     EXPECT_TRUE(Raises<EIdException>([&] { attachment.SaveAs(TempFolder() + "no/such/folder/x"); },

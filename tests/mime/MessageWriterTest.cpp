@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "ByteMixes.h"
 #include "CoderTestSupport.h"
 #include "ExpectRaises.h"
 #include "ScopedEnv.h"
+#include "ScratchFile.h"
 #include "WriterSupport.h"
 #include "base/FixedTexts.h"
 #include "base/StrUtils.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-using codertest::Escaped;
 using Lines = std::vector<std::string>;
 
 const std::string Mixed = "=_NextPart_2rfkrvqlsadvnqw3nerasdf";

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "RoundTripMessages.h"
 #include "ScopedTempFolder.h"
+#include "ScratchFile.h"
 #include "Sha256.h"
 #include "WriterSupport.h"
 #include "base/ViewStream.h"

@@ -12,17 +12,9 @@ namespace {
 
 using S = ScriptedServer;
 
-std::unique_ptr<TIdTCPClient> ConnectTo(ScriptedServer& server) {
-    auto client = std::make_unique<TIdTCPClient>();
-    client->Host = "127.0.0.1";
-    client->Port = server.Port();
-    client->OpenConnection();
-    return client;
-}
-
 TEST(LineReader, StripsLfAndOneCrOnly) {
     ScriptedServer server({S::Send("a\r\nb\nc\r\r\n\r\n" + std::string("x\0y", 3) + "\n"), S::Close()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     EXPECT_EQ(client->ReceiveLine(), "a");
     EXPECT_EQ(client->ReceiveLine(), "b");
     EXPECT_EQ(client->ReceiveLine(), "c\r");
@@ -45,7 +37,7 @@ class LineLimitTest : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(LineLimitTest, AppliesToTheBytesBeforeTheLf) {
     const std::string body(GetParam().bodyLength, 'q');
     ScriptedServer server({S::Send(body + "\r\nnext\r\n"), S::Close()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     if (GetParam().passes) {
         EXPECT_EQ(client->ReceiveLine(), body);
         EXPECT_EQ(client->ReceiveLine(), "next");
@@ -69,7 +61,7 @@ TEST(LineReader, LongLineWithoutEndFailsWithoutWaitingForTheRest) {
     // The server never finishes the line and never closes: the reader must
     // give up as soon as the limit is passed.
     ScriptedServer server({S::Send(std::string(20000, 'z')), S::Await()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     EXPECT_THROW(client->ReceiveLine(), EIdReadLnMaxLineLengthExceeded);
     client->SendLine("bye");
     client->CloseConnection();
@@ -78,7 +70,7 @@ TEST(LineReader, LongLineWithoutEndFailsWithoutWaitingForTheRest) {
 
 TEST(LineReader, ServerClosingMidLineLosesTheFragment) {
     ScriptedServer server({S::Send("whole\r\nhal"), S::Close()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     EXPECT_EQ(client->ReceiveLine(), "whole");
     try {
         client->ReceiveLine();
@@ -101,7 +93,7 @@ TEST(LineReader, LinesSplitAcrossManyPacketsComeBackWhole) {
     }
     script.push_back(S::Close());
     ScriptedServer server(std::move(script));
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     std::string got;
     for (int i = 0; i < 200; ++i) got += client->ReceiveLine() + "|";
     EXPECT_EQ(got, expected);
@@ -109,7 +101,7 @@ TEST(LineReader, LinesSplitAcrossManyPacketsComeBackWhole) {
 
 TEST(LineReader, SendLineAddsCrLfAndConvertsNothing) {
     ScriptedServer server({S::Await(), S::Await()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     client->SendLine("HELO \xE4\xFF");
     client->SendLine("");
     client->BeginWriteBuffer();
@@ -125,7 +117,7 @@ TEST(LineReader, SendLineAddsCrLfAndConvertsNothing) {
 
 TEST(LineReader, ClosingDropsOutputStillBuffered) {
     ScriptedServer server({});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     client->SendLine("sent at once");
     client->BeginWriteBuffer();
     client->SendLine("half a message");
@@ -154,7 +146,7 @@ TEST(Connecting, RefusedAndUnknownHostsAreClearErrors) {
 
 TEST(Connecting, WritingToAVanishedPeerRaisesInsteadOfKillingTheProcess) {
     ScriptedServer server({S::Close()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     server.Received();  // the server has closed
     const std::string block(1 << 16, 'w');
     EXPECT_THROW(

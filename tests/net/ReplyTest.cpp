@@ -28,9 +28,7 @@ TEST_P(ReadReplyTest, ReadsOneWholeReply) {
     const auto& c = GetParam();
     ScriptedServer server({S::Send(c.wire + "NEXT\r\n"), S::Close()});
     TIdTCPClient client;
-    client.Host = "127.0.0.1";
-    client.Port = server.Port();
-    client.OpenConnection();
+    ConnectTo(client, server.Port());
     client.ReadReply();
     EXPECT_EQ(client.LastReply().TextCode(), c.textCode);
     EXPECT_EQ(client.LastReply().NumericCode(), c.numericCode);
@@ -61,9 +59,7 @@ class ReplyDialogue : public ::testing::Test {
 protected:
     void Start(std::vector<ScriptedServer::Step> script) {
         FServer = std::make_unique<ScriptedServer>(std::move(script));
-        FClient.Host = "127.0.0.1";
-        FClient.Port = FServer->Port();
-        FClient.OpenConnection();
+        ConnectTo(FClient, FServer->Port());
     }
     std::unique_ptr<ScriptedServer> FServer;
     TIdTCPClient FClient;
@@ -181,9 +177,7 @@ TEST_F(ReplyDialogue, HugeRefusalShowsItsFirstLinesAndHowManyMoreFollowed) {
 TEST(ReadNonEmptyLine, GivesUpAfterTheAttemptsWithAnEmptyResult) {
     ScriptedServer server({S::Send("\r\n \r\n\t\r\nlate\r\n"), S::Close()});
     TIdTCPClient client;
-    client.Host = "127.0.0.1";
-    client.Port = server.Port();
-    client.OpenConnection();
+    ConnectTo(client, server.Port());
     EXPECT_EQ(client.ReadNonEmptyLine(3), "");
     EXPECT_EQ(client.ReadNonEmptyLine(3), "late");
 }
@@ -246,9 +240,7 @@ TEST(RFCReply, CopyToAnotherReplyOrRefuse) {
 TEST(RFCReply, RaiseReplyErrorAsUsesTheGivenClass) {
     ScriptedServer server({S::Send("421 closing\r\n"), S::Close()});
     TIdTCPClient client;
-    client.Host = "127.0.0.1";
-    client.Port = server.Port();
-    client.OpenConnection();
+    ConnectTo(client, server.Port());
     client.ReadReply();
     try {
         client.RaiseReplyErrorAs<EIdConnClosedGracefully>();

@@ -156,10 +156,3 @@ std::string ParseAndDump(std::string_view raw) {
     }
     return DumpMessage(message, nullptr);
 }
-
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return true;
-}

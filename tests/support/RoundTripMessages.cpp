@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "ByteMixes.h"
+#include "FileBytes.h"
+
 namespace {
 
 struct TFiles {
