@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ExpectRaises.h"
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
 #include "base/Classes.h"
@@ -31,12 +32,7 @@ TEST(MemoryStream, ExactReadPastTheEndRaises) {
     char buf[4];
     s.ReadBuffer(buf, 2);
     EXPECT_EQ(std::string(buf, 2), "ab");
-    try {
-        s.ReadBuffer(buf, 2);
-        FAIL();
-    } catch (const EReadError& e) {
-        EXPECT_EQ(e.Message(), "Stream-Lesefehler");
-    }
+    EXPECT_TRUE(Raises<EReadError>([&] { s.ReadBuffer(buf, 2); }, "Stream-Lesefehler"));
 }
 
 TEST(MemoryStream, OverwritesInTheMiddleAndExtends) {
@@ -85,14 +81,10 @@ TEST_F(TempDir, FileStreamSeekAfterReadAheadWritesAtTheLogicalPosition) {
 
 TEST_F(TempDir, OpeningAMissingFileNamesItInTheError) {
     const std::string path = PathOf("missing");
-    try {
-        TFileStream f(path, fmOpenRead);
-        FAIL();
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Datei " + path +
-                                   " kann nicht ge\xF6"
-                                   "ffnet werden. No such file or directory");
-    }
+    EXPECT_TRUE(
+        Raises<EFOpenError>([&] { TFileStream f(path, fmOpenRead); }, "Datei " + path +
+                                                                          " kann nicht ge\xF6"
+                                                                          "ffnet werden. No such file or directory"));
     EXPECT_THROW(TFileStream(PathOf("no/such/dir"), fmCreate), EFCreateError);
 }
 
@@ -201,12 +193,9 @@ TEST_F(TempDir, ADeviceIsWrittenToAndStaysADevice) {
 }
 
 TEST_F(TempDir, ReplacingInAMissingFolderRaisesTheCreateError) {
-    try {
-        WriteFileReplacing(PathOf("no/dir/log.txt"), [](TStream&) {});
-        FAIL();
-    } catch (const EFCreateError& e) {
-        EXPECT_NE(e.Message().find("no/dir/log.txt"), std::string::npos) << e.Message();
-    }
+    const std::string path = PathOf("no/dir/log.txt");
+    EXPECT_TRUE(Raises<EFCreateError>([&] { WriteFileReplacing(path, [](TStream&) {}); },
+                                      "Datei \"" + path + "\" kann nicht erstellt werden. No such file or directory"));
 }
 
 }  // namespace

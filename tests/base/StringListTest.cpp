@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ExpectRaises.h"
 #include "base/Classes.h"
 #include "base/Exceptions.h"
 
@@ -40,14 +41,9 @@ TEST(StringList, JoinPutsCrLfAfterEveryLine) {
 TEST(StringList, IndexOutsideRaisesWithTheIndex) {
     TStringList list;
     list.AppendLine("x");
-    try {
-        (void)list.LineAt(1);
-        FAIL() << "no exception";
-    } catch (const EStringListError& e) {
-        EXPECT_EQ(e.Message(),
-                  "Listenindex \xFC"
-                  "berschreitet das Maximum (1)");
-    }
+    EXPECT_TRUE(Raises<EStringListError>([&] { (void)list.LineAt(1); },
+                                         "Listenindex \xFC"
+                                         "berschreitet das Maximum (1)"));
     EXPECT_THROW(list.Delete(-1), EStringListError);
     EXPECT_THROW(list.Insert(2, "y"), EStringListError);
 }

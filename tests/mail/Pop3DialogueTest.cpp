@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ExpectRaises.h"
 #include "RecordingLog.h"
 #include "ScriptedServer.h"
 #include "ShortTimeouts.h"
@@ -110,12 +111,7 @@ TEST_P(Pop3MessageCount, ReadsTheCountFromTheStatReply) {
     if (c.conversion.empty()) {
         Run(S::Replies(replies));
     } else {
-        try {
-            Run(S::Replies(replies));
-            FAIL() << "no error raised";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), c.conversion);
-        }
+        EXPECT_TRUE(Raises<EConvertError>([&] { Run(S::Replies(replies)); }, c.conversion));
     }
     std::vector<std::string> expected = {"USER ann", "PASS pw!", "STAT"};
     for (int n = 1; n <= c.retrieved; ++n) expected.push_back("RETR " + std::to_string(n));
@@ -188,13 +184,8 @@ class Pop3Refusal : public Pop3Dialogue, public ::testing::WithParamInterface<Re
 // rows fetched before it stay, and the reply is not logged.
 TEST_P(Pop3Refusal, RaisesTheReplyAndKeepsEarlierRows) {
     const auto& c = GetParam();
-    try {
-        Run(S::Replies(c.replies));
-        FAIL() << "no error raised";
-    } catch (const EIdProtocolReplyError& e) {
-        EXPECT_EQ(e.ReplyCode(), 0);
-        EXPECT_EQ(e.Message(), c.message);
-    }
+    EXPECT_TRUE(Raises<EIdProtocolReplyError>([&] { Run(S::Replies(c.replies)); }, c.message,
+                                              [&](const EIdProtocolReplyError& e) { EXPECT_EQ(e.ReplyCode(), 0); }));
     EXPECT_EQ(SentLines(), c.sent);
     EXPECT_EQ(Rows.size(), c.rows);
     for (const auto& line : Log.Lines) EXPECT_EQ(line.find("-ERR"), std::string::npos) << line;
@@ -271,12 +262,9 @@ TEST_P(Pop3FieldCheck, LineBreakInAFieldStopsTheReceiveBeforeConnecting) {
     request.Port = UnusedLocalPort();
     TIdTCPClient client;
     RecordingLog log;
-    try {
-        RunPop3Dialogue(client, request, log, [](TFetchedMail&&) { FAIL() << "a message arrived"; });
-        FAIL() << "no error raised";
-    } catch (const EIdLineBreakInField& e) {
-        EXPECT_EQ(e.Message(), "Zeilenumbruch im Feld \"" + GetParam().field + "\" ist nicht zul\xE4ssig");
-    }
+    EXPECT_TRUE(Raises<EIdLineBreakInField>(
+        [&] { RunPop3Dialogue(client, request, log, [](TFetchedMail&&) { FAIL() << "a message arrived"; }); },
+        "Zeilenumbruch im Feld \"" + GetParam().field + "\" ist nicht zul\xE4ssig"));
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(log.Lines.empty());
 }
@@ -306,14 +294,9 @@ TEST_F(Pop3Dialogue, MessageOverTheLimitEndsTheDialogueAndKeepsTheRowsBeforeIt) 
     replies.push_back("+OK\r\nSubject: small\r\n.\r\n");
     replies.push_back("+OK\r\nSubject: big\r\n" + std::string(200, 'b') + "\r\n.\r\n");
     replies.push_back("+OK\r\nSubject: never\r\n.\r\n");
-    try {
-        Run(S::Replies(replies));
-        FAIL() << "no error raised";
-    } catch (const EIdMessageTooLarge& e) {
-        EXPECT_EQ(e.Message(),
-                  "Nachricht 2 ist gr\xF6\xDF"
-                  "er als 100 Bytes");
-    }
+    EXPECT_TRUE(Raises<EIdMessageTooLarge>([&] { Run(S::Replies(replies)); },
+                                           "Nachricht 2 ist gr\xF6\xDF"
+                                           "er als 100 Bytes"));
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0].Subject, "small");
     EXPECT_EQ(SentLines().back(), "RETR 2");
@@ -331,14 +314,12 @@ TEST_F(Pop3Dialogue, MessageOfExactlyTheLimitPasses) {
 
 TEST_F(Pop3Dialogue, SilentServerEndsTheDialogueWithTheReadTimeout) {
     ShortTimeouts quick(1000, 200);
-    try {
-        Run({S::Send("+OK ready\r\n"), S::Await()});
-        FAIL() << "no error raised";
-    } catch (const EIdReadTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Lesen");
-    }
+    EXPECT_TRUE(Raises<EIdReadTimeout>(
+        [&] {
+            Run({S::Send("+OK ready\r\n"), S::Await()});
+        },
+        "Zeit\xFC"
+        "berschreitung beim Lesen"));
     EXPECT_EQ(Log.Lines, (std::vector<std::string>{"< +OK ready", "> USER ann"}));
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ByteMixes.h"
+#include "ExpectRaises.h"
 #include "RecordingLog.h"
 #include "ScratchFile.h"
 #include "ScriptedServer.h"
@@ -195,13 +196,9 @@ class SmtpRefusal : public SmtpDialogue, public ::testing::WithParamInterface<Re
 
 TEST_P(SmtpRefusal, EndsAtOnceWithTheReplyUnlogged) {
     const auto& c = GetParam();
-    try {
-        Run(S::Replies(c.replies));
-        FAIL() << "no error raised";
-    } catch (const EIdProtocolReplyError& e) {
-        EXPECT_EQ(e.ReplyCode(), c.code);
-        EXPECT_EQ(e.Message(), c.message);
-    }
+    EXPECT_TRUE(
+        Raises<EIdProtocolReplyError>([&] { Run(S::Replies(c.replies)); }, c.message,
+                                      [&](const EIdProtocolReplyError& e) { EXPECT_EQ(e.ReplyCode(), c.code); }));
     const auto sent = SentLines();
     if (c.lastSent.empty()) {
         EXPECT_TRUE(sent.empty());
@@ -640,14 +637,9 @@ TEST_F(SmtpDialogue, ServerThatStopsReadingDuringTheDataEndsWithTheWriteTimeout)
         S::Replies({"220 ready\r\n", "250 hello\r\n", "250 sender ok\r\n", "250 recipient ok\r\n", "354 go\r\n"});
     script.push_back(S::Pause(1500));
     script.push_back(S::Close());
-    try {
-        Run(std::move(script));
-        FAIL() << "no error raised";
-    } catch (const EIdWriteTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Schreiben");
-    }
+    EXPECT_TRUE(Raises<EIdWriteTimeout>([&] { Run(std::move(script)); },
+                                        "Zeit\xFC"
+                                        "berschreitung beim Schreiben"));
 }
 
 }  // namespace

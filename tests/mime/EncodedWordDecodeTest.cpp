@@ -3,6 +3,7 @@
 #include <string>
 
 #include "BytePrinter.h"
+#include "ExpectRaises.h"
 #include "base/Exceptions.h"
 #include "mime/IdCoderHeader.h"
 
@@ -55,12 +56,8 @@ TEST(DecodeEncodedWords, BadHexInQTextRaisesTheIntegerError) {
     for (const auto& [value, shown] :
          {std::pair{"=?ISO-8859-1?Q?=ZZ?=", "$ZZ"}, std::pair{"=?ISO-8859-1?Q?a=G1?=", "$G1"},
           std::pair{"ok =?windows-1251?q?= 1?=", "$ 1"}}) {
-        try {
-            DecodeEncodedWords(value);
-            ADD_FAILURE() << value;
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), "'"s + shown + "' ist kein g\xFCltiger Integerwert");
-        }
+        EXPECT_TRUE(Raises<EConvertError>([&] { DecodeEncodedWords(value); },
+                                          "'"s + shown + "' ist kein g\xFCltiger Integerwert"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BytePrinter.h"
+#include "ExpectRaises.h"
 #include "base/Exceptions.h"
 #include "mime/IdHeaderList.h"
 
@@ -67,14 +68,9 @@ TEST(HeaderList, NameOfLineKeepsBlanksAndRaisesOutsideTheList) {
     list.CaseSensitiveNames = true;
     EXPECT_EQ(list.NameOfLine(2), "mixed-Case");
     EXPECT_EQ(list.FindName("MIXED-CASE"), 2) << "lookup ignores case in either setting";
-    try {
-        list.NameOfLine(5);
-        FAIL() << "no error for index 5";
-    } catch (const EStringListError& e) {
-        EXPECT_EQ(e.Message(),
-                  "Listenindex \xFC"
-                  "berschreitet das Maximum (5)");
-    }
+    EXPECT_TRUE(Raises<EStringListError>([&] { list.NameOfLine(5); },
+                                         "Listenindex \xFC"
+                                         "berschreitet das Maximum (5)"));
 }
 
 TEST(HeaderList, ValueOfLineOutsideTheListIsEmpty) {

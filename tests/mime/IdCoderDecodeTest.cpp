@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CoderTestSupport.h"
+#include "ExpectRaises.h"
 #include "base/Exceptions.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
@@ -184,14 +185,9 @@ TEST_P(DecodeSizeError, RaisesAndWritesNothingOfThatText) {
     TIdDecoderMIME decoder;
     TMemoryStream out;
     decoder.DecodeToStream("QUJD", out);
-    try {
-        decoder.DecodeToStream(GetParam(), out);
-        FAIL() << "no size error";
-    } catch (const EIdException& e) {
-        EXPECT_STREQ(e.what(),
-                     "Ungleichm\xE4\xDFige Gr\xF6\xDF"
-                     "e in DecodeToStream.");
-    }
+    EXPECT_TRUE(Raises<EIdException>([&] { decoder.DecodeToStream(GetParam(), out); },
+                                     "Ungleichm\xE4\xDFige Gr\xF6\xDF"
+                                     "e in DecodeToStream."));
     EXPECT_EQ(out.Data(), "ABC");
     decoder.DecodeToStream("QUJD", out);
     EXPECT_EQ(out.Data(), "ABCABC");
@@ -204,12 +200,7 @@ TEST(DecodeToStream, AShortWriteOfTheFourToThreeRuleRaisesTheStreamWriteError) {
         const auto decoder = codertest::MakeDecoder(kind);
         codertest::TShortWriteStream out(2);
         const char* line = kind == TDecoderKind::MIME ? "QUJD" : kind == TDecoderKind::UUE ? "#0V%T" : "1Eq3o";
-        try {
-            decoder->DecodeToStream(line, out);
-            ADD_FAILURE() << kind << ": no write error";
-        } catch (const EWriteError& e) {
-            EXPECT_STREQ(e.what(), "Stream-Schreibfehler") << kind;
-        }
+        EXPECT_TRUE(Raises<EWriteError>([&] { decoder->DecodeToStream(line, out); }, "Stream-Schreibfehler")) << kind;
     }
 }
 

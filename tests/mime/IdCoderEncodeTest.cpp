@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CoderTestSupport.h"
+#include "ExpectRaises.h"
 #include "base/Exceptions.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
@@ -136,12 +137,7 @@ TEST_P(EncodeSizeError, RaisesBeforeReadingAndTheEncoderGoesOn) {
     for (TIdEncoder* encoder : std::initializer_list<TIdEncoder*>{&mime, &uue}) {
         TMemoryStream source(Sample(100));
         source.SeekTo(10);
-        try {
-            encoder->Encode(source, GetParam());
-            ADD_FAILURE() << "no size error";
-        } catch (const EIdException& e) {
-            EXPECT_STREQ(e.what(), UnevenSizeInEncode);
-        }
+        EXPECT_TRUE(Raises<EIdException>([&] { encoder->Encode(source, GetParam()); }, UnevenSizeInEncode));
         EXPECT_EQ(source.Position(), 10);
         EXPECT_EQ(encoder->Encode(source, 3).size(), encoder == &uue ? 5u : 4u);
     }
@@ -168,12 +164,7 @@ TEST(Encode3to4, ANegativeCountOrAPositionPastTheEndReadsNothing) {
 TEST(Encode3to4, AStreamThatDeliversLessThanItsSizeRaisesTheReadError) {
     TIdEncoderMIME encoder;
     codertest::TStingyStream source("foobar", 100, 4);
-    try {
-        encoder.Encode(source, TIdEncoder::AllBytes);
-        FAIL() << "no read error";
-    } catch (const EReadError& e) {
-        EXPECT_STREQ(e.what(), "Stream-Lesefehler");
-    }
+    EXPECT_TRUE(Raises<EReadError>([&] { encoder.Encode(source, TIdEncoder::AllBytes); }, "Stream-Lesefehler"));
 }
 
 TEST(Encode3to4, TheFillCharacterCanBeChanged) {
@@ -231,12 +222,7 @@ TEST_P(LineEncoders, BeginEachLineWithTheCountOfItsBytes) {
 TEST_P(LineEncoders, RefuseALineOfMoreThan63Bytes) {
     const auto encoder = GetParam().encoderClass();
     TMemoryStream source(Sample(64));
-    try {
-        encoder->Encode(source, TIdEncoder::AllBytes);
-        FAIL() << "64 bytes taken";
-    } catch (const EIdException& e) {
-        EXPECT_STREQ(e.what(), UnevenSizeInEncode);
-    }
+    EXPECT_TRUE(Raises<EIdException>([&] { encoder->Encode(source, TIdEncoder::AllBytes); }, UnevenSizeInEncode));
     EXPECT_EQ(source.Position(), 0);
     EXPECT_THROW(encoder->Encode(source, 66), EIdException);
     EXPECT_EQ(encoder->Encode(source, 63).size(), 1u + 84u);

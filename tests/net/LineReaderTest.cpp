@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ExpectRaises.h"
 #include "ScriptedServer.h"
 #include "base/Classes.h"
 #include "base/Exceptions.h"
@@ -42,14 +43,9 @@ TEST_P(LineLimitTest, AppliesToTheBytesBeforeTheLf) {
         EXPECT_EQ(client->ReceiveLine(), body);
         EXPECT_EQ(client->ReceiveLine(), "next");
     } else {
-        try {
-            client->ReceiveLine();
-            FAIL();
-        } catch (const EIdReadLnMaxLineLengthExceeded& e) {
-            EXPECT_EQ(e.Message(),
-                      "Max. Zeilenl\xE4nge \xFC"
-                      "berschritten.");
-        }
+        EXPECT_TRUE(Raises<EIdReadLnMaxLineLengthExceeded>([&] { client->ReceiveLine(); },
+                                                           "Max. Zeilenl\xE4nge \xFC"
+                                                           "berschritten."));
     }
 }
 
@@ -72,12 +68,8 @@ TEST(LineReader, ServerClosingMidLineLosesTheFragment) {
     ScriptedServer server({S::Send("whole\r\nhal"), S::Close()});
     auto client = ConnectedClient(server.Port());
     EXPECT_EQ(client->ReceiveLine(), "whole");
-    try {
-        client->ReceiveLine();
-        FAIL();
-    } catch (const EIdConnClosedGracefully& e) {
-        EXPECT_EQ(e.Message(), "Die Verbindung wurde erfolgreich geschlossen.");
-    }
+    EXPECT_TRUE(Raises<EIdConnClosedGracefully>([&] { client->ReceiveLine(); },
+                                                "Die Verbindung wurde erfolgreich geschlossen."));
 }
 
 TEST(LineReader, LinesSplitAcrossManyPacketsComeBackWhole) {
@@ -130,13 +122,8 @@ TEST(Connecting, RefusedAndUnknownHostsAreClearErrors) {
     TIdTCPClient client;
     client.Host = "127.0.0.1";
     client.Port = UnusedLocalPort();
-    try {
-        client.OpenConnection();
-        FAIL();
-    } catch (const EIdSocketError& e) {
-        EXPECT_EQ(e.Message(), "Socket-Fehler # 111\r\nConnection refused");
-        EXPECT_EQ(e.LastError(), 111);
-    }
+    EXPECT_TRUE(Raises<EIdSocketError>([&] { client.OpenConnection(); }, "Socket-Fehler # 111\r\nConnection refused",
+                                       [&](const EIdSocketError& e) { EXPECT_EQ(e.LastError(), 111); }));
     client.Host = "no-such-host.invalid";
     client.Port = 25;
     EXPECT_THROW(client.OpenConnection(), EIdHostNotFound);
@@ -163,14 +150,9 @@ TEST(StreamLines, EndOfTheStoredTextIsAReadTimeout) {
     connection.SetIOHandler(std::make_unique<TIdIOHandlerStream>(&input, &output));
     EXPECT_EQ(connection.ReceiveLine(), "one");
     EXPECT_EQ(connection.ReceiveLine(), "two");
-    try {
-        connection.ReceiveLine();
-        FAIL();
-    } catch (const EIdReadTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Lesen");
-    }
+    EXPECT_TRUE(Raises<EIdReadTimeout>([&] { connection.ReceiveLine(); },
+                                       "Zeit\xFC"
+                                       "berschreitung beim Lesen"));
 }
 
 TEST(StreamLines, ReadsLinesLongerThanOneChunk) {

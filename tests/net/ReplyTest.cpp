@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ExpectRaises.h"
 #include "ScriptedServer.h"
 #include "base/Exceptions.h"
 #include "net/IdRFCReply.h"
@@ -68,13 +69,11 @@ protected:
 TEST_F(ReplyDialogue, AllowedCodePassesAndRefusedCodeRaisesWithTheReply) {
     Start({S::Await(), S::Send("251 forwarded\r\n"), S::Await(), S::Send("550 no such user\r\n"), S::Close()});
     EXPECT_EQ(FClient.SendCommand("RCPT TO:<a@b>", {250, 251}), 251);
-    try {
-        FClient.SendCommand("RCPT TO:<c@d>", {250, 251});
-        FAIL();
-    } catch (const EIdProtocolReplyError& e) {
-        EXPECT_EQ(e.ReplyCode(), 550);
-        EXPECT_EQ(e.Message(), "550 no such user\r\n");
-    }
+    EXPECT_TRUE(Raises<EIdProtocolReplyError>(
+        [&] {
+            FClient.SendCommand("RCPT TO:<c@d>", {250, 251});
+        },
+        "550 no such user\r\n", [&](const EIdProtocolReplyError& e) { EXPECT_EQ(e.ReplyCode(), 550); }));
     // The refused reply stays the last one.
     EXPECT_EQ(FClient.LastReply().NumericCode(), 550);
     EXPECT_EQ(FServer->ReceivedLines(), (std::vector<std::string>{"RCPT TO:<a@b>", "RCPT TO:<c@d>"}));
@@ -83,13 +82,8 @@ TEST_F(ReplyDialogue, AllowedCodePassesAndRefusedCodeRaisesWithTheReply) {
 TEST_F(ReplyDialogue, MultiLineRefusalCarriesEveryLine) {
     Start({S::Send("554-first\r\n554 second\r\n"), S::Close()});
     const std::int16_t allowed[] = {220};
-    try {
-        FClient.ReadCheckedReply(allowed);
-        FAIL();
-    } catch (const EIdProtocolReplyError& e) {
-        EXPECT_EQ(e.ReplyCode(), 554);
-        EXPECT_EQ(e.Message(), "554-first\r\n554 second\r\n");
-    }
+    EXPECT_TRUE(Raises<EIdProtocolReplyError>([&] { FClient.ReadCheckedReply(allowed); }, "554-first\r\n554 second\r\n",
+                                              [&](const EIdProtocolReplyError& e) { EXPECT_EQ(e.ReplyCode(), 554); }));
 }
 
 TEST_F(ReplyDialogue, MinusOneChecksNothingAndOneCodeChecksThatCode) {
@@ -135,14 +129,9 @@ TEST_P(ReplyBoundTest, TooManyLinesOrBytesAreAProtocolError) {
         EXPECT_EQ(FClient.LastReply().NumericCode(), 220);
         return;
     }
-    try {
-        FClient.ReadReply();
-        FAIL() << "no error raised";
-    } catch (const EIdReplyTooLong& e) {
-        EXPECT_EQ(e.Message(),
-                  "Max. Antwortl\xE4nge \xFC"
-                  "berschritten.");
-    }
+    EXPECT_TRUE(Raises<EIdReplyTooLong>([&] { FClient.ReadReply(); },
+                                        "Max. Antwortl\xE4nge \xFC"
+                                        "berschritten."));
 }
 
 const std::string LongLine = "220-" + std::string(16000, 'w') + "\r\n";
@@ -162,14 +151,10 @@ TEST_F(ReplyDialogue, HugeRefusalShowsItsFirstLinesAndHowManyMoreFollowed) {
     const std::string wide(300, 'v');
     Start({S::Send("554-" + wide + "\r\n" + Repeated("554-more\r\n", 2998) + "554 end\r\n"), S::Close()});
     const std::int16_t allowed[] = {220};
-    try {
-        FClient.ReadCheckedReply(allowed);
-        FAIL() << "no error raised";
-    } catch (const EIdProtocolReplyError& e) {
-        EXPECT_EQ(e.ReplyCode(), 554);
-        EXPECT_EQ(e.Message(), "554-" + wide.substr(0, 196) + "...\r\n" + Repeated("554-more\r\n", 19) +
-                                   "... (2980 weitere Zeilen)\r\n");
-    }
+    EXPECT_TRUE(Raises<EIdProtocolReplyError>(
+        [&] { FClient.ReadCheckedReply(allowed); },
+        "554-" + wide.substr(0, 196) + "...\r\n" + Repeated("554-more\r\n", 19) + "... (2980 weitere Zeilen)\r\n",
+        [&](const EIdProtocolReplyError& e) { EXPECT_EQ(e.ReplyCode(), 554); }));
     // The record keeps the whole reply; only the box text is cut.
     EXPECT_EQ(FClient.LastReply().Text().LineCount(), 3000);
 }
@@ -229,12 +214,8 @@ TEST(RFCReply, CopyToAnotherReplyOrRefuse) {
     EXPECT_EQ(target.Text().Items(), lines.Items());
 
     TPersistent other;
-    try {
-        source.CopyTo(&other);
-        FAIL();
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "TIdRFCReply kann nicht zu TPersistent zugewiesen werden");
-    }
+    EXPECT_TRUE(Raises<EConvertError>([&] { source.CopyTo(&other); },
+                                      "TIdRFCReply kann nicht zu TPersistent zugewiesen werden"));
 }
 
 TEST(RFCReply, RaiseReplyErrorAsUsesTheGivenClass) {
@@ -242,12 +223,8 @@ TEST(RFCReply, RaiseReplyErrorAsUsesTheGivenClass) {
     TIdTCPClient client;
     ConnectTo(client, server.Port());
     client.ReadReply();
-    try {
-        client.RaiseReplyErrorAs<EIdConnClosedGracefully>();
-        FAIL();
-    } catch (const EIdConnClosedGracefully& e) {
-        EXPECT_EQ(e.Message(), "421 closing\r\n");
-    }
+    EXPECT_TRUE(Raises<EIdConnClosedGracefully>([&] { client.RaiseReplyErrorAs<EIdConnClosedGracefully>(); },
+                                                "421 closing\r\n"));
 }
 
 }  // namespace

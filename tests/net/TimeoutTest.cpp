@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ExpectRaises.h"
 #include "ShortTimeouts.h"
 #include "base/Exceptions.h"
 #include "net/IdTCPClient.h"
@@ -62,14 +63,9 @@ TEST_F(Timeouts, ServerThatNeverSpeaksEndsTheReadWithTheReadTimeoutText) {
     auto client = ClientFor(listener.Port());
     client->OpenConnection();
     const auto start = Clock::now();
-    try {
-        client->ReceiveLine();
-        FAIL() << "no error raised";
-    } catch (const EIdReadTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Lesen");
-    }
+    EXPECT_TRUE(Raises<EIdReadTimeout>([&] { client->ReceiveLine(); },
+                                       "Zeit\xFC"
+                                       "berschreitung beim Lesen"));
     EXPECT_GE(SecondsSince(start), 0.25);
     EXPECT_LT(SecondsSince(start), 5.0);
 }
@@ -80,14 +76,9 @@ TEST_F(Timeouts, ServerThatStopsReadingEndsTheWriteWithItsOwnText) {
     client->OpenConnection();
     // Far more than the socket buffers on both sides hold.
     const std::string bytes(64u << 20, 'x');
-    try {
-        client->SendBytes(bytes);
-        FAIL() << "no error raised";
-    } catch (const EIdWriteTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Schreiben");
-    }
+    EXPECT_TRUE(Raises<EIdWriteTimeout>([&] { client->SendBytes(bytes); },
+                                        "Zeit\xFC"
+                                        "berschreitung beim Schreiben"));
 }
 
 TEST_F(Timeouts, ConnectAttemptThatIsNeverAnsweredEndsWithTheConnectTimeoutText) {
@@ -106,14 +97,9 @@ TEST_F(Timeouts, ConnectAttemptThatIsNeverAnsweredEndsWithTheConnectTimeoutText)
     }
     auto client = ClientFor(listener.Port());
     const auto start = Clock::now();
-    try {
-        client->OpenConnection();
-        FAIL() << "no error raised";
-    } catch (const EIdConnectTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Verbinden");
-    }
+    EXPECT_TRUE(Raises<EIdConnectTimeout>([&] { client->OpenConnection(); },
+                                          "Zeit\xFC"
+                                          "berschreitung beim Verbinden"));
     EXPECT_GE(SecondsSince(start), 0.35);
     EXPECT_LT(SecondsSince(start), 5.0);
     EXPECT_FALSE(client->Connected());
