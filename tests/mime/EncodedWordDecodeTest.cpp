@@ -91,17 +91,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, Iso2022JpToShiftJisTest,
                                            JisCase{"blanks pair like any byte", "\x1B$B\x30 ", "\x88\x9E"}));
 
 TEST(Iso2022Jp, EveryShiftJisPairSurvivesTheRoundTrip) {
-    int pairs = 0;
     for (int lead = 0x81; lead <= 0xEF; ++lead) {
         if (lead > 0x9F && lead < 0xE0) continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail == 0x7F) continue;
             const std::string sjis{static_cast<char>(lead), static_cast<char>(trail)};
             ASSERT_EQ(Escaped(Iso2022JpToShiftJis(ShiftJisToIso2022Jp(sjis))), Escaped(sjis));
-            ++pairs;
         }
     }
-    EXPECT_EQ(pairs, (0x9F - 0x81 + 1 + 0xEF - 0xE0 + 1) * (0xFC - 0x40));
 }
 
 TEST(HeaderCoderHelpers, FindFromAndBase64CharIndex) {

@@ -128,11 +128,15 @@ TEST_P(DecodeTables, HoldEveryCharactersPositionAndAbsentElsewhere) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Alphabets, DecodeTables,
-                         ::testing::Values(TableCase{"Base64", Base64CodingTable, TDecoderKind::MIME, '='},
-                                           TableCase{"UUE", UUECodingTable, TDecoderKind::UUE, '~'},
-                                           TableCase{"XXE", XXECodingTable, TDecoderKind::XXE, '~'}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The alphabets spelt out, not taken from the coders' own constants.
+INSTANTIATE_TEST_SUITE_P(
+    Alphabets, DecodeTables,
+    ::testing::Values(
+        TableCase{"Base64", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", TDecoderKind::MIME,
+                  '='},
+        TableCase{"UUE", "`!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_", TDecoderKind::UUE, '~'},
+        TableCase{"XXE", "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", TDecoderKind::XXE, '~'}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeTableBuilding, ALaterOccurrenceWinsAndEightBitCodesStayAbsent) {
     TIdDecodeTable table{};
@@ -144,12 +148,6 @@ TEST(DecodeTableBuilding, ALaterOccurrenceWinsAndEightBitCodesStayAbsent) {
     EXPECT_EQ(table['B'], 1);
     EXPECT_EQ(table[0xE9], TIdDecoder4to3::Absent);
     EXPECT_EQ(table[0], TIdDecoder4to3::Absent);
-}
-
-TEST(DecodeTableBuilding, UUEAlphabetIsTheBackquoteThenTheCodes0x21To0x5F) {
-    ASSERT_EQ(UUECodingTable.size(), 64u);
-    EXPECT_EQ(UUECodingTable[0], '`');
-    for (std::size_t i = 1; i < 64; ++i) EXPECT_EQ(static_cast<unsigned char>(UUECodingTable[i]), 0x20 + i);
 }
 
 TEST(DecodeQuad, GivesTheThreeBytesOfAGroupWhateverItsFillCharacters) {

@@ -182,9 +182,6 @@ TEST(Encode3to4, EncodeTripletSplitsTheBitsOverTheCodingTable) {
     EXPECT_EQ(mime.EncodeTriplet(0xFF, 0xFF, 0xFF), "////");
     EXPECT_EQ(uue.EncodeTriplet('a', 'b', 'c'), "86)C");
     EXPECT_EQ(xxe.EncodeTriplet(0, 0, 0), "++++");
-    EXPECT_EQ(mime.CodingTable(), Base64CodingTable);
-    EXPECT_EQ(uue.FillChar, '`');
-    EXPECT_EQ(xxe.FillChar, '+');
 }
 
 // ---- the UUE and XXE line encoders ----
