@@ -43,6 +43,96 @@ TEST(MemoryStream, OverwritesInTheMiddleAndExtends) {
     EXPECT_EQ(s.Position(), 7);
 }
 
+// Count 0 means the whole source from its start, wherever the source stands.
+TEST(CopyBytesFrom, CountZeroCopiesTheWholeSourceFromItsStart) {
+    TMemoryStream source(std::string("whole text"));
+    source.SeekTo(6);
+    TMemoryStream target(std::string(">"));
+    target.SeekTo(1);
+    EXPECT_EQ(target.CopyBytesFrom(source, 0), 10);
+    EXPECT_EQ(target.Data(), ">whole text");
+    EXPECT_EQ(source.Position(), 10);
+
+    TMemoryStream empty;
+    TMemoryStream none;
+    EXPECT_EQ(none.CopyBytesFrom(empty, 0), 0);
+    EXPECT_EQ(none.Data(), "");
+}
+
+TEST(CopyBytesFrom, ACountCopiesFromTheSourcesPositionAndTooManyRaises) {
+    TMemoryStream source(std::string("0123456789"));
+    source.SeekTo(3);
+    TMemoryStream target;
+    EXPECT_EQ(target.CopyBytesFrom(source, 4), 4);
+    EXPECT_EQ(target.Data(), "3456");
+    EXPECT_EQ(source.Position(), 7);
+    EXPECT_TRUE(Raises<EReadError>([&] { target.CopyBytesFrom(source, 4); }, "Stream-Lesefehler"));
+}
+
+TEST_F(TempDir, MemoryStreamSavesAndLoadsEveryByte) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    const TMemoryStream saved(bytes + "\r\n" + bytes);
+    saved.SaveToFile(PathOf("saved.bin"));
+    EXPECT_EQ(FileBytes(PathOf("saved.bin")), saved.Data());
+
+    TMemoryStream loaded(std::string("old content, longer than nothing"));
+    loaded.SeekTo(5);
+    loaded.LoadFromFile(PathOf("saved.bin"));
+    EXPECT_EQ(loaded.Data(), saved.Data());
+    EXPECT_EQ(loaded.Position(), 0);
+
+    const std::string missing = PathOf("missing.bin");
+    EXPECT_TRUE(
+        Raises<EFOpenError>([&] { loaded.LoadFromFile(missing); }, "Datei " + missing +
+                                                                       " kann nicht ge\xF6"
+                                                                       "ffnet werden. No such file or directory"));
+}
+
+TEST_F(TempDir, FileStreamSetSizeCutsAndExtendsWithZeros) {
+    TFileStream f(PathOf("sized"), fmCreate);
+    f.WriteBytes("0123456789");
+    f.SetSize(4);
+    EXPECT_EQ(f.Size(), 4);
+    EXPECT_EQ(FileBytes(PathOf("sized")), "0123");
+    f.SetSize(6);
+    EXPECT_EQ(FileBytes(PathOf("sized")), std::string("0123\0\0", 6));
+}
+
+TEST_F(TempDir, FileStreamSeeksFromTheEnd) {
+    {
+        TFileStream f(PathOf("tail"), fmCreate);
+        f.WriteBytes("0123456789");
+    }
+    TFileStream f(PathOf("tail"), fmOpenRead);
+    char first;
+    f.ReadBuffer(&first, 1);
+    EXPECT_EQ(f.Seek(-3, TSeekOrigin::soEnd), 7);
+    char three[3];
+    f.ReadBuffer(three, 3);
+    EXPECT_EQ(std::string(three, 3), "789");
+    EXPECT_EQ(f.Seek(0, TSeekOrigin::soEnd), 10);
+}
+
+// Opening for writing neither empties the file nor reads it: bytes are
+// written over what is there.
+TEST_F(TempDir, FileStreamOpenedForWritingOverwritesInPlace) {
+    {
+        TFileStream f(PathOf("w"), fmCreate);
+        f.WriteBytes("0123456789");
+    }
+    {
+        TFileStream f(PathOf("w"), fmOpenWrite);
+        f.SeekTo(2);
+        f.WriteBytes("ab");
+        f.Seek(0, TSeekOrigin::soEnd);
+        f.WriteBytes("!");
+        char c;
+        EXPECT_EQ(f.Read(&c, 1), 0u);
+    }
+    EXPECT_EQ(FileBytes(PathOf("w")), "01ab456789!");
+}
+
 TEST_F(TempDir, FileStreamRoundTripsBigDataAcrossItsBuffer) {
     std::string data;
     for (int i = 0; i < 300000; ++i) data += static_cast<char>(i * 7);
