@@ -120,6 +120,7 @@ TEST_F(LogWindowTest, UnwritablePlaceShowsTheErrorAndKeepsTheLog) {
     EXPECT_EQ(Ui.Errors.size(), 1u);
 }
 
+// Deliberately differs from the original program: the log is saved to a new file renamed into place.
 TEST_F(LogWindowTest, SavingOverAnOldLogOnAFullDiskKeepsTheOldFile) {
     Main.AddLogLine("the first log");
     SaveAs(PathOf("log.txt"));

@@ -256,6 +256,7 @@ class Pop3FieldCheck : public ::testing::TestWithParam<FieldCase> {};
 // A password pasted with "DELE 1" after a line break would delete a message
 // while the log shows only the masked PASS line: the dialogue refuses the
 // field before it connects, and nothing is sent or logged.
+// Deliberately differs from the original program: a line break in a field stops the dialogue.
 TEST_P(Pop3FieldCheck, LineBreakInAFieldStopsTheReceiveBeforeConnecting) {
     TFetchRequest request = GetParam().request;
     // Nothing listens there: a connect would fail with a socket error.
@@ -280,6 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A bare CR inside a reply line would show as a line of its own in the
 // saved log, forged by the server; it is logged as a line break instead.
+// Deliberately differs from the original program: a bare CR in a reply starts a new log line.
 TEST_F(Pop3Dialogue, BareCrInAReplyIsLoggedAsSeparateLines) {
     Run(S::Replies({"+OK ready\r> PASS secret\r\n", "+OK\r\n", "+OK\r\n", "+OK 0 0\r\n"}));
     ASSERT_GE(Log.Lines.size(), 2u);
@@ -288,6 +290,7 @@ TEST_F(Pop3Dialogue, BareCrInAReplyIsLoggedAsSeparateLines) {
     EXPECT_EQ(Log.Lines[2], "> USER ann");
 }
 
+// Deliberately differs from the original program: a fetched message has a size limit.
 TEST_F(Pop3Dialogue, MessageOverTheLimitEndsTheDialogueAndKeepsTheRowsBeforeIt) {
     MaxMessageBytes = 100;
     auto replies = LoggedIn("+OK 3 400\r\n");
@@ -312,6 +315,7 @@ TEST_F(Pop3Dialogue, MessageOfExactlyTheLimitPasses) {
     EXPECT_EQ(Rows[0].RawText, text);
 }
 
+// Deliberately differs from the original program: reads have a time-out.
 TEST_F(Pop3Dialogue, SilentServerEndsTheDialogueWithTheReadTimeout) {
     ShortTimeouts quick(1000, 200);
     EXPECT_TRUE(Raises<EIdReadTimeout>(

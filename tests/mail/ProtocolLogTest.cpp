@@ -43,6 +43,7 @@ TEST(LogReply, EveryLineOfTheRecordInOrder) {
 
 // A server must not be able to forge lines of the saved log: a bare CR
 // inside a reply line breaks it there, as in a command.
+// Deliberately differs from the original program: a bare CR in a reply starts a new log line.
 TEST(LogReply, BareCrInsideALineBreaksIt) {
     TIdRFCReply reply;
     TStringList lines;

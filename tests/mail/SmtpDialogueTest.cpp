@@ -467,6 +467,7 @@ std::string FailureBeforeConnecting(const TSendRequest& request) {
     return message;
 }
 
+// Deliberately differs from the original program: an attachment that cannot be read stops the send.
 TEST_F(SmtpDialogue, UnsendableAttachmentStopsTheSendBeforeConnecting) {
     const TScratchFile readable("fine");
     const TempFifo fifo;
@@ -537,6 +538,7 @@ class SmtpFieldCheck : public ::testing::TestWithParam<FieldCase> {};
 // Text typed or pasted into a field must never become a command: the
 // dialogue refuses a line break in any field that goes into a command or a
 // header line before it connects, names the field, and sends nothing.
+// Deliberately differs from the original program: a line break in a field stops the dialogue.
 TEST_P(SmtpFieldCheck, LineBreakInAFieldStopsTheSendBeforeConnecting) {
     const auto& c = GetParam();
     TSendRequest request = RequestToNowhere();
@@ -557,6 +559,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"Password", &TSendRequest::Password, "pw\nQUIT", "\xCF\xE0\xF0\xEE\xEB\xFC"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Deliberately differs from the original program: a line break in a caption stops the dialogue.
 TEST(SmtpAttachmentCaption, LineBreakInACaptionStopsTheSendBeforeConnecting) {
     const TScratchFile file("x");
     TSendRequest request = RequestToNowhere();
@@ -589,6 +592,7 @@ private:
     std::function<void()> FChange;
 };
 
+// Deliberately differs from the original program: each attachment is opened once and sent from that open file.
 TEST_F(SmtpDialogue, AttachmentRemovedOrReplacedAfterTheCheckIsSentAsOpened) {
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replaced" : "removed");
@@ -615,6 +619,7 @@ TEST_F(SmtpDialogue, AttachmentRemovedOrReplacedAfterTheCheckIsSentAsOpened) {
     }
 }
 
+// Deliberately differs from the original program: an attachment is read to its end, not by its reported size.
 TEST_F(SmtpDialogue, FileThatReportsNoLengthIsSentWhole) {
     std::ifstream in("/proc/version", std::ios::binary);
     const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -628,6 +633,7 @@ TEST_F(SmtpDialogue, FileThatReportsNoLengthIsSentWhole) {
 
 // A server that stops reading in the middle of the data: the write ends
 // with its time-out instead of freezing the window for good.
+// Deliberately differs from the original program: writes have a time-out.
 TEST_F(SmtpDialogue, ServerThatStopsReadingDuringTheDataEndsWithTheWriteTimeout) {
     ShortTimeouts quick(1000, 300);
     const TScratchFile file(std::string(48u << 20, 'z'));

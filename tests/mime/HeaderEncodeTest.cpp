@@ -120,6 +120,7 @@ std::ostream& operator<<(std::ostream& os, const JisCase& c) { return os << c.na
 
 class Iso2022JpWordsTest : public ::testing::TestWithParam<JisCase> {};
 
+// Deliberately differs from the original program: each ISO-2022-JP word is cut between characters and ends in ASCII.
 TEST_P(Iso2022JpWordsTest, EachWordStandsAlone) {
     const auto& c = GetParam();
     const auto words = SplitAt(EncodeHeaderText(c.sjis, {}, c.encoding, TTransfer::iso2022jp, "ISO-2022-JP"), "\r\n\t");

@@ -52,6 +52,7 @@ const char* const TwoAttachments =
     "plain\n"
     "--b--\n";
 
+// Deliberately differs from the original program: an attachment removes its temporary file when it is freed.
 TEST_F(MessageReader, TemporaryFilesGoWithTheMessageThatHoldsThem) {
     TIdMessage message;
     Read(message, TwoAttachments);
@@ -67,6 +68,7 @@ TEST_F(MessageReader, TemporaryFilesGoWithTheMessageThatHoldsThem) {
     EXPECT_EQ(TempFiles().size(), 2u);
 }
 
+// Deliberately differs from the original program: a failed decoding removes the attachment's temporary file.
 TEST_F(MessageReader, AFailedAttachmentLeavesNoFileAndTheEarlierPartsStay) {
     TIdMessage message;
     const std::string raw =
@@ -164,6 +166,7 @@ struct TSchemeCase {
     const char* scheme;  // "UUE", "XXE" or "" for the scheme error
 };
 
+// Deliberately differs from the original program: a short first line is read by the scheme whose count fits its length.
 TEST(UUEScheme, FullLinesDecideByTheirFirstCharacterShortOnesByTheirLength) {
     const TSchemeCase cases[] = {
         {"M", "UUE"},                           // decides at once, whatever follows

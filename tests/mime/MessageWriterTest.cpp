@@ -340,8 +340,9 @@ TEST_F(Writer, HeaderOnlyWritesTheHeaderAndItsEmptyLine) {
     EXPECT_EQ(text.find("body"), std::string::npos);
 }
 
-// ---- Mends: line breaks and quotes cannot leave their header ----
+// ---- Line breaks and quotes cannot leave their header ----
 
+// Deliberately differs from the original program: a bare CR or LF in a header value stays inside that header.
 TEST_F(Writer, ALineBreakInAHeaderValueStaysInsideItsHeader) {
     TIdMessage msg;
     msg.Subject = "x\nBcc: y";
@@ -355,6 +356,7 @@ TEST_F(Writer, ALineBreakInAHeaderValueStaysInsideItsHeader) {
     EXPECT_NE(std::find(header.begin(), header.end(), " Bcc: y"), header.end());
 }
 
+// Deliberately differs from the original program: quoted parameters escape quotes and backslashes.
 TEST_F(Writer, AttachmentNamesCannotLeaveTheirQuotes) {
     const TScratchFile file("abc");
     TIdMessage msg;
@@ -371,7 +373,7 @@ TEST_F(Writer, AttachmentNamesCannotLeaveTheirQuotes) {
     EXPECT_FALSE(has("X-Injected: 1\""));
 }
 
-// ---- Mend: dot-stuffing of every written body line ----
+// ---- Dot-stuffing of every written body line ----
 
 struct StuffCase {
     const char* name;
@@ -383,6 +385,7 @@ std::ostream& operator<<(std::ostream& os, const StuffCase& c) { return os << c.
 
 class DotStuffing : public Writer, public ::testing::WithParamInterface<StuffCase> {};
 
+// Deliberately differs from the original program: every written body line beginning with "." gets another.
 TEST_P(DotStuffing, EveryBodyLineBeginningWithADotGetsAnotherAndTheMessageStaysAsItWas) {
     const auto& c = GetParam();
     TIdMessage msg;
@@ -433,6 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Content-Transfer-Encoding: quoted-printable", "", "..", std::string(72, 'x') + "=",
                                  "..y", "", "--" + Mixed + "--"}}));
 
+// Deliberately differs from the original program: every written body line beginning with "." gets another.
 TEST_F(Writer, UUELineOfFourteenBytesBeginsWithADotAndIsStuffed) {
     const std::string bytes = MixBytes(45 + 14);
     const TScratchFile file(bytes);

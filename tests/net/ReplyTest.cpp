@@ -121,6 +121,7 @@ class ReplyBoundTest : public ReplyDialogue, public ::testing::WithParamInterfac
 
 // Blank lines before a reply and lines kept in it are bounded, so a server
 // cannot keep the client reading, or its memory growing, for ever.
+// Deliberately differs from the original program: a reply has a bound on its lines and bytes.
 TEST_P(ReplyBoundTest, TooManyLinesOrBytesAreAProtocolError) {
     const auto& c = GetParam();
     Start({S::Send(c.wire), S::Close()});
@@ -147,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A refused reply of thousands of lines gives an error box of a few lines.
+// Deliberately differs from the original program: the error text of a refusal is cut to its first lines.
 TEST_F(ReplyDialogue, HugeRefusalShowsItsFirstLinesAndHowManyMoreFollowed) {
     const std::string wide(300, 'v');
     Start({S::Send("554-" + wide + "\r\n" + Repeated("554-more\r\n", 2998) + "554 end\r\n"), S::Close()});

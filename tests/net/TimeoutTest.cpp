@@ -58,6 +58,7 @@ protected:
     ShortTimeouts Short{400, 300};
 };
 
+// Deliberately differs from the original program: reads have a time-out.
 TEST_F(Timeouts, ServerThatNeverSpeaksEndsTheReadWithTheReadTimeoutText) {
     Listener listener(4);
     auto client = ClientFor(listener.Port());
@@ -70,6 +71,7 @@ TEST_F(Timeouts, ServerThatNeverSpeaksEndsTheReadWithTheReadTimeoutText) {
     EXPECT_LT(SecondsSince(start), 5.0);
 }
 
+// Deliberately differs from the original program: writes have a time-out.
 TEST_F(Timeouts, ServerThatStopsReadingEndsTheWriteWithItsOwnText) {
     Listener listener(4);
     auto client = ClientFor(listener.Port());
@@ -81,6 +83,7 @@ TEST_F(Timeouts, ServerThatStopsReadingEndsTheWriteWithItsOwnText) {
                                         "berschreitung beim Schreiben"));
 }
 
+// Deliberately differs from the original program: connecting has a time-out.
 TEST_F(Timeouts, ConnectAttemptThatIsNeverAnsweredEndsWithTheConnectTimeoutText) {
     // A full accept queue makes the system drop further attempts unanswered,
     // as a filtering firewall does.
