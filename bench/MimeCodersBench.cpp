@@ -11,7 +11,8 @@
 
 #include "BenchSupport.h"
 #include "ByteMixes.h"
-#include "base/Classes.h"
+#include "base/Streams.h"
+#include "base/Strings.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
 #include "mime/IdCoderUUE.h"

@@ -23,7 +23,7 @@
 #include "ResidentMemory.h"
 #include "ScratchFile.h"
 #include "WriterSupport.h"
-#include "base/Classes.h"
+#include "base/Streams.h"
 #include "mime/IdMessage.h"
 #include "mime/IdMessageWriter.h"
 

@@ -2,6 +2,7 @@
 
 #include "ExpectRaises.h"
 #include "base/Exceptions.h"
+#include "base/FixedTexts.h"
 #include "base/StrUtils.h"
 
 namespace {

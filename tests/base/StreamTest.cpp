@@ -7,9 +7,10 @@
 #include "ExpectRaises.h"
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
-#include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/FileUtils.h"
+#include "base/Streams.h"
+#include "base/Strings.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ExpectRaises.h"
-#include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "base/Strings.h"
 
 namespace {
 

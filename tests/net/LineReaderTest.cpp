@@ -4,8 +4,8 @@
 
 #include "ExpectRaises.h"
 #include "ScriptedServer.h"
-#include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "base/Streams.h"
 #include "net/IdIOHandlerStream.h"
 #include "net/IdTCPClient.h"
 

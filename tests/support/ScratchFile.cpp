@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "ByteMixes.h"
-#include "base/Classes.h"
 #include "base/FileUtils.h"
+#include "base/Streams.h"
 
 TScratchFile::TScratchFile(std::string_view bytes) : Path(NewTempFileName()) {
     TFileStream file(Path, fmCreate);

@@ -1,7 +1,7 @@
 #include "WriterSupport.h"
 
 #include "MessageDump.h"
-#include "base/Classes.h"
+#include "base/Streams.h"
 #include "mime/IdMessage.h"
 #include "mime/IdMessageWriter.h"
 
