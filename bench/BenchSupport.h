@@ -19,10 +19,3 @@ inline void ReportMBps(benchmark::State& state, double bytesPerIteration) {
     state.counters["MB/s"] = benchmark::Counter(bytesPerIteration * static_cast<double>(state.iterations()) / 1e6,
                                                 benchmark::Counter::kIsRate);
 }
-
-// Bytes of every value in a fixed, repeatable mix.
-inline std::string MixedBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 13);
-    return bytes;
-}

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "ByteMixes.h"
 #include "LocalPeers.h"
+#include "ScratchFile.h"
 #include "mail/MailDialogues.h"
 #include "net/IdTCPClient.h"
 
@@ -114,7 +116,7 @@ struct TRatioFigures {
 };
 
 TRatioFigures MeasureRounds(const std::string& arguments, std::size_t floorBytes) {
-    const std::string source = MixedBytes(floorBytes);
+    const std::string source = MixBytes(floorBytes);
     std::vector<double> floors, seconds, ratios;
     TRatioFigures figures;
     for (int i = 0; i < Runs; ++i) {
@@ -134,9 +136,9 @@ TRatioFigures MeasureRounds(const std::string& arguments, std::size_t floorBytes
 constexpr double MiB = 1 << 20;
 
 void ReportSend() {
-    const AttachmentFile file(AttachmentSize);
+    const TScratchFile file = TScratchFile::OfSize(AttachmentSize);
     SmtpSink sink;
-    const std::string arguments = "--send " + std::to_string(sink.Port()) + " " + file.Path();
+    const std::string arguments = "--send " + std::to_string(sink.Port()) + " " + file.Path;
     // The file in the page cache, the sink warmed up, the wire size known.
     const std::size_t before = sink.DataBytes();
     RunChild(arguments);

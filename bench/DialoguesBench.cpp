@@ -10,6 +10,7 @@
 
 #include "BenchSupport.h"
 #include "LocalPeers.h"
+#include "ScratchFile.h"
 #include "mail/MailDialogues.h"
 #include "net/IdTCPClient.h"
 
@@ -21,7 +22,7 @@ namespace {
 template <class Log>
 void SendMessageWith50MBAttachment(benchmark::State& state) {
     const std::size_t size = 50u << 20;
-    const AttachmentFile file(size);
+    const TScratchFile file = TScratchFile::OfSize(size);
     SmtpSink sink;
     TSendRequest request;
     request.Server = "127.0.0.1";
@@ -31,7 +32,7 @@ void SendMessageWith50MBAttachment(benchmark::State& state) {
     request.Recipient = "bob@example.test";
     request.Subject = "big";
     request.BodyText = "One big file.";
-    request.Attachments = {{"big.bin", file.Path()}};
+    request.Attachments = {{"big.bin", file.Path}};
     const double before = PeakRssMB();
     std::size_t logBytes = 0;
     for (auto _ : state) {

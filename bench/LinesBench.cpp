@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "BenchSupport.h"
+#include "ByteMixes.h"
+#include "ScriptedServer.h"
 #include "mail/Base64Lines.h"
 #include "net/IdTCPClient.h"
 
@@ -18,7 +20,7 @@ namespace {
 
 // The steady-state figure keeps freed big blocks in the heap; the cold figure
 // shows the first-send cost with new pages every time.
-std::string AttachmentBytes() { return MixedBytes(50u << 20); }
+std::string AttachmentBytes() { return MixBytes(50u << 20); }
 
 void BM_Base64EncodeLinesColdPages(benchmark::State& state) {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
@@ -85,9 +87,7 @@ void BM_ReceiveLineLoopback(benchmark::State& state) {
     for (auto _ : state) {
         LineSource source(total);
         TIdTCPClient client;
-        client.Host = "127.0.0.1";
-        client.Port = source.Port();
-        client.OpenConnection();
+        ConnectTo(client, source.Port());
         std::size_t got = 0;
         for (std::size_t i = 0; i < total / lineBytes; ++i) got += client.ReceiveLine().size();
         benchmark::DoNotOptimize(got);

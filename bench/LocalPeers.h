@@ -202,30 +202,3 @@ private:
     std::string FMessage;
     std::string FRetrieval;
 };
-
-// A file of pseudo-random bytes, written in small blocks so that making it
-// adds nothing to the process's peak memory.
-class AttachmentFile {
-public:
-    explicit AttachmentFile(std::size_t size) : FPath(NewTempFileName()) {
-        std::ofstream out(FPath, std::ios::binary);
-        std::string block(1 << 20, '\0');
-        std::uint32_t x = 2463534242u;
-        for (std::size_t written = 0; written < size; written += block.size()) {
-            for (auto& b : block) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                b = static_cast<char>(x);
-            }
-            out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - written)));
-        }
-    }
-    ~AttachmentFile() { std::remove(FPath.c_str()); }
-    AttachmentFile(const AttachmentFile&) = delete;
-    AttachmentFile& operator=(const AttachmentFile&) = delete;
-    const std::string& Path() const { return FPath; }
-
-private:
-    std::string FPath;
-};

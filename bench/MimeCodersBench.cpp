@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "base/Classes.h"
+#include "ByteMixes.h"
+#include "base/Streams.h"
+#include "base/Strings.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
 #include "mime/IdCoderUUE.h"
@@ -20,7 +22,7 @@ namespace {
 
 constexpr std::size_t PayloadBytes = 4u << 20;
 
-std::string Payload() { return MixedBytes(PayloadBytes); }
+std::string Payload() { return MixBytes(PayloadBytes); }
 
 // German-looking mail text: mostly letters, some 8-bit letters, "=" and
 // blanks at line ends now and then.

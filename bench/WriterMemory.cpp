@@ -21,8 +21,9 @@
 
 #include "BenchSupport.h"
 #include "ResidentMemory.h"
+#include "ScratchFile.h"
 #include "WriterSupport.h"
-#include "base/Classes.h"
+#include "base/Streams.h"
 #include "mime/IdMessage.h"
 #include "mime/IdMessageWriter.h"
 
@@ -69,7 +70,7 @@ int main() {
     message.From.SetText("ann@example.org");
     message.Recipients.ParseAddressList("bob@example.org");
     message.Subject = "Big attachment";
-    message.Body.Add("See the attachment.");
+    message.Body.AppendLine("See the attachment.");
     message.Parts.AddAttachment(attachment.Path).FileName = "big.bin";
 
     const double before = ResidentMB();

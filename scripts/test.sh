@@ -8,11 +8,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 
 if [[ "${CI:-}" == "true" ]]; then
+  # Every tracked source formatted by the root .clang-format, before any build.
+  (cd "$root" && git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror)
   dir=build-asan
   # The benchmarks are built too, and the fuzz targets compiled with clang:
-  # neither runs here, but neither can rot.
-  "$root/scripts/build.sh" "$dir" -DRQ_SANITIZE=ON
-  "$root/scripts/build-fuzz.sh"
+  # neither runs here, but neither can rot. A warning fails the build.
+  "$root/scripts/build.sh" "$dir" -DRQ_SANITIZE=ON -DRQ_WERROR=ON
+  "$root/scripts/build-fuzz.sh" build-fuzz -DRQ_WERROR=ON
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_stack_use_after_return=1:strict_string_checks=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 else
@@ -21,10 +23,8 @@ else
 fi
 
 # Real SMTP and POP3 servers on loopback for the integration tests.
-# The shared folder sits beside the repository; a clone elsewhere on this
-# machine finds it at /work/shared.
-shared="$root/../shared"
-[[ -d "$shared/peers" ]] || shared=/work/shared
+# The shared folder sits beside the repository, or where RQ_SHARED_DIR names it.
+shared=${RQ_SHARED_DIR:-$root/../shared}
 peers="$shared/peers"
 if [[ -d "$peers" ]]; then
   bash "$peers/install.sh" >&2

@@ -8,8 +8,8 @@
 #include "app/ErrorBox.h"
 #include "app/LogView.h"
 #include "app/WindowLook.h"
-#include "base/Classes.h"
 #include "base/FileUtils.h"
+#include "base/Streams.h"
 
 namespace {
 

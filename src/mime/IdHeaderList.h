@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/Classes.h"
+#include "base/Strings.h"
 
 // A set of 8-bit characters: the break characters of the folding routine and
 // the character classes of the header coder.

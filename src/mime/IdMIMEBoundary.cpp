@@ -13,7 +13,7 @@ void TIdMIMEBoundary::Pop() {
 
 TStringList TIdMIMEBoundary::Boundaries() const {
     TStringList top;
-    for (auto it = FBoundaries.rbegin(); it != FBoundaries.rend(); ++it) top.Add(*it);
+    for (auto it = FBoundaries.rbegin(); it != FBoundaries.rend(); ++it) top.AppendLine(*it);
     return top;
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Classes.h"
+#include "base/Strings.h"
 
 // The multipart boundaries open while one message is read, innermost on top.
 // Values are upper case (as ExtractFromContentType gives them) and compared

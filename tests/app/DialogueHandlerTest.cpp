@@ -238,6 +238,7 @@ TEST_F(DialogueHandlerTest, EveryFetchedMessageBecomesARowKeepingItsRawBytes) {
 
 // A server that accepts and never speaks no longer freezes the window: the
 // read times out, the box says so, and the tab can be used again.
+// Deliberately differs from the original program: reads have a time-out.
 TEST_F(DialogueHandlerTest, SilentServerEndsInTheReadTimeoutBoxWithTheTabUsableAgain) {
     const ShortTimeouts quick(1000, 200);
     ScriptedServer server({ScriptedServer::Await()});
@@ -255,6 +256,7 @@ TEST_F(DialogueHandlerTest, SilentServerEndsInTheReadTimeoutBoxWithTheTabUsableA
 
 // The dialogue refuses a pasted line break before connecting; the window
 // only shows its error, which names the field by its caption.
+// Deliberately differs from the original program: a line break in a field stops the dialogue.
 TEST_F(DialogueHandlerTest, LineBreakInAFieldIsShownNamingTheField) {
     PointReceivingTabAt(UnusedLocalPort());
     Main.edPOPPassword->setText(QStringLiteral("pw\r\nDELE 1"));
@@ -270,6 +272,7 @@ TEST_F(DialogueHandlerTest, LineBreakInAFieldIsShownNamingTheField) {
 }
 
 // A refused reply of thousands of lines shows as a box of a few lines.
+// Deliberately differs from the original program: the error text of a refusal is cut to its first lines.
 TEST_F(DialogueHandlerTest, HugeRefusedReplyShowsItsFirstLinesOnly) {
     std::string refusal;
     for (int i = 0; i < 3000; ++i) refusal += "554-go away\r\n";

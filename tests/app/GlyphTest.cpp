@@ -39,12 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GreyCase{"MeanRoundedDown", qRgb(1, 1, 0), 96}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Every pixel at its grey level (the table of known colours above pins the level).
 QImage Grey(const QImage& image) {
     QImage grey = image.convertToFormat(QImage::Format_RGB32);
     for (int x = 0; x < grey.width(); ++x)
         for (int y = 0; y < grey.height(); ++y) {
-            const QRgb p = grey.pixel(x, y);
-            const int g = (qRed(p) + qGreen(p) + qBlue(p)) / 3 / 2 + 96;
+            const int g = GreyLevel(grey.pixel(x, y));
             grey.setPixel(x, y, qRgb(g, g, g));
         }
     return grey;

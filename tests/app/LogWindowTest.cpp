@@ -6,17 +6,12 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "FileBytes.h"
 #include "FileSizeLimit.h"
 #include "app/LogView.h"
 #include "net/IdRFCReply.h"
 
 namespace {
-
-std::string FileBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll().toStdString();
-}
 
 class LogWindowTest : public WindowsTest {
 protected:
@@ -40,7 +35,7 @@ TEST_F(LogWindowTest, LinesAreKeptAsCodePageBytesEachFollowedByCrLf) {
 
 TEST_F(LogWindowTest, LogReplyWritesTheConnectionsLastReply) {
     TStringList lines;
-    for (const char* line : {"250-first", "250 second"}) lines.Add(line);
+    for (const char* line : {"250-first", "250 second"}) lines.AppendLine(line);
     Main.IdTCPClient.LastReply().ParseReply(lines);
     Main.LogCommand("EHLO x\r\n");
     Main.LogReply();
@@ -51,7 +46,7 @@ TEST_F(LogWindowTest, SavedFileHoldsTheLogBytesUnchanged) {
     Main.AddLogLine("> DATA");
     Main.AddLogLine("> Subject: \xD2\xE5\xF1\xF2!");
     SaveAs(PathOf("log.txt"));
-    EXPECT_EQ(FileBytes(PathOf("log.txt")), "> DATA\r\n> Subject: \xD2\xE5\xF1\xF2!\r\n");
+    EXPECT_EQ(FileBytes(PathOf("log.txt").toStdString()), "> DATA\r\n> Subject: \xD2\xE5\xF1\xF2!\r\n");
     ASSERT_EQ(Ui.SaveRequests.size(), 1u);
     EXPECT_EQ(Ui.SaveRequests[0].Filter, QStringLiteral("Текстовые документы (*.txt);;Все файлы (*.*)"));
     EXPECT_TRUE(Ui.Errors.empty());
@@ -59,7 +54,9 @@ TEST_F(LogWindowTest, SavedFileHoldsTheLogBytesUnchanged) {
 
 TEST_F(LogWindowTest, EmptyLogGivesAnEmptyFile) {
     SaveAs(PathOf("empty.txt"));
-    EXPECT_EQ(FileBytes(PathOf("empty.txt")), "");
+    std::string bytes = "<missing>";
+    ASSERT_TRUE(ReadWholeFile(PathOf("empty.txt").toStdString(), bytes));
+    EXPECT_EQ(bytes, "");
 }
 
 TEST_F(LogWindowTest, CancelledDialogWritesNothing) {
@@ -94,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Names, DefaultExtensionTest,
 TEST_F(LogWindowTest, NameWithoutExtensionIsSavedWithTxtAndProposedAgainUntilCleared) {
     Main.AddLogLine("one");
     SaveAs(PathOf("log"));
-    EXPECT_EQ(FileBytes(PathOf("log.txt")), "one\r\n");
+    EXPECT_EQ(FileBytes(PathOf("log.txt").toStdString()), "one\r\n");
     EXPECT_FALSE(QFile::exists(PathOf("log")));
 
     SaveAs(QString());
@@ -119,10 +116,11 @@ TEST_F(LogWindowTest, UnwritablePlaceShowsTheErrorAndKeepsTheLog) {
 
     // The window goes on working.
     SaveAs(PathOf("log.txt"));
-    EXPECT_EQ(FileBytes(PathOf("log.txt")), "kept\r\n");
+    EXPECT_EQ(FileBytes(PathOf("log.txt").toStdString()), "kept\r\n");
     EXPECT_EQ(Ui.Errors.size(), 1u);
 }
 
+// Deliberately differs from the original program: the log is saved to a new file renamed into place.
 TEST_F(LogWindowTest, SavingOverAnOldLogOnAFullDiskKeepsTheOldFile) {
     Main.AddLogLine("the first log");
     SaveAs(PathOf("log.txt"));
@@ -132,7 +130,7 @@ TEST_F(LogWindowTest, SavingOverAnOldLogOnAFullDiskKeepsTheOldFile) {
         SaveAs(PathOf("log.txt"));
     }
     ASSERT_EQ(Ui.Errors.size(), 1u);
-    EXPECT_EQ(FileBytes(PathOf("log.txt")), "the first log\r\n");
+    EXPECT_EQ(FileBytes(PathOf("log.txt").toStdString()), "the first log\r\n");
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AppTestSupport.h"
+#include "FileBytes.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
 #include "app/GlyphButtons.h"
@@ -100,6 +101,7 @@ TEST_F(ReceivedMessageTest, ACancelledDialogSavesNothingAndAFailedSaveIsReported
     EXPECT_EQ(Ui.Errors[0].Text, QStringLiteral("Fehler beim Speichern der Anlage."));
 }
 
+// Deliberately differs from the original program: an attachment removes its temporary file when it is freed.
 TEST_F(ReceivedMessageTest, NoTemporaryFileIsLeftOnceTheNextMessageIsShown) {
     AddMail(TwoSameNamed);
     AddMail("Subject: plain\n\nno files\n");

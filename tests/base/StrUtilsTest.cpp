@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "ExpectRaises.h"
 #include "base/Exceptions.h"
+#include "base/FixedTexts.h"
 #include "base/StrUtils.h"
 
 namespace {
@@ -21,12 +23,8 @@ TEST_P(IntReadingTest, FollowsTheClassLibraryRules) {
     if (c.valid) {
         EXPECT_EQ(ParseIntStrict(c.text), c.value);
     } else {
-        try {
-            ParseIntStrict(c.text);
-            FAIL() << c.text;
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), std::string("'") + c.text + "' ist kein g\xFCltiger Integerwert");
-        }
+        EXPECT_TRUE(Raises<EConvertError>([&] { ParseIntStrict(c.text); },
+                                          std::string("'") + c.text + "' ist kein g\xFCltiger Integerwert"));
     }
 }
 

@@ -4,10 +4,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "ExpectRaises.h"
+#include "FileBytes.h"
 #include "FileSizeLimit.h"
-#include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/FileUtils.h"
+#include "base/Streams.h"
+#include "base/Strings.h"
 
 namespace {
 
@@ -22,12 +25,6 @@ protected:
     }
     void TearDown() override { fs::remove_all(FDir); }
     std::string PathOf(const std::string& name) const { return (FDir / name).string(); }
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     fs::path FDir;
 };
 
@@ -36,12 +33,7 @@ TEST(MemoryStream, ExactReadPastTheEndRaises) {
     char buf[4];
     s.ReadBuffer(buf, 2);
     EXPECT_EQ(std::string(buf, 2), "ab");
-    try {
-        s.ReadBuffer(buf, 2);
-        FAIL();
-    } catch (const EReadError& e) {
-        EXPECT_EQ(e.Message(), "Stream-Lesefehler");
-    }
+    EXPECT_TRUE(Raises<EReadError>([&] { s.ReadBuffer(buf, 2); }, "Stream-Lesefehler"));
 }
 
 TEST(MemoryStream, OverwritesInTheMiddleAndExtends) {
@@ -50,6 +42,96 @@ TEST(MemoryStream, OverwritesInTheMiddleAndExtends) {
     s.WriteBytes("XYZ");
     EXPECT_EQ(s.Data(), "abcdXYZ");
     EXPECT_EQ(s.Position(), 7);
+}
+
+// Count 0 means the whole source from its start, wherever the source stands.
+TEST(CopyBytesFrom, CountZeroCopiesTheWholeSourceFromItsStart) {
+    TMemoryStream source(std::string("whole text"));
+    source.SeekTo(6);
+    TMemoryStream target(std::string(">"));
+    target.SeekTo(1);
+    EXPECT_EQ(target.CopyBytesFrom(source, 0), 10);
+    EXPECT_EQ(target.Data(), ">whole text");
+    EXPECT_EQ(source.Position(), 10);
+
+    TMemoryStream empty;
+    TMemoryStream none;
+    EXPECT_EQ(none.CopyBytesFrom(empty, 0), 0);
+    EXPECT_EQ(none.Data(), "");
+}
+
+TEST(CopyBytesFrom, ACountCopiesFromTheSourcesPositionAndTooManyRaises) {
+    TMemoryStream source(std::string("0123456789"));
+    source.SeekTo(3);
+    TMemoryStream target;
+    EXPECT_EQ(target.CopyBytesFrom(source, 4), 4);
+    EXPECT_EQ(target.Data(), "3456");
+    EXPECT_EQ(source.Position(), 7);
+    EXPECT_TRUE(Raises<EReadError>([&] { target.CopyBytesFrom(source, 4); }, "Stream-Lesefehler"));
+}
+
+TEST_F(TempDir, MemoryStreamSavesAndLoadsEveryByte) {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    const TMemoryStream saved(bytes + "\r\n" + bytes);
+    saved.SaveToFile(PathOf("saved.bin"));
+    EXPECT_EQ(FileBytes(PathOf("saved.bin")), saved.Data());
+
+    TMemoryStream loaded(std::string("old content, longer than nothing"));
+    loaded.SeekTo(5);
+    loaded.LoadFromFile(PathOf("saved.bin"));
+    EXPECT_EQ(loaded.Data(), saved.Data());
+    EXPECT_EQ(loaded.Position(), 0);
+
+    const std::string missing = PathOf("missing.bin");
+    EXPECT_TRUE(
+        Raises<EFOpenError>([&] { loaded.LoadFromFile(missing); }, "Datei " + missing +
+                                                                       " kann nicht ge\xF6"
+                                                                       "ffnet werden. No such file or directory"));
+}
+
+TEST_F(TempDir, FileStreamSetSizeCutsAndExtendsWithZeros) {
+    TFileStream f(PathOf("sized"), fmCreate);
+    f.WriteBytes("0123456789");
+    f.SetSize(4);
+    EXPECT_EQ(f.Size(), 4);
+    EXPECT_EQ(FileBytes(PathOf("sized")), "0123");
+    f.SetSize(6);
+    EXPECT_EQ(FileBytes(PathOf("sized")), std::string("0123\0\0", 6));
+}
+
+TEST_F(TempDir, FileStreamSeeksFromTheEnd) {
+    {
+        TFileStream f(PathOf("tail"), fmCreate);
+        f.WriteBytes("0123456789");
+    }
+    TFileStream f(PathOf("tail"), fmOpenRead);
+    char first;
+    f.ReadBuffer(&first, 1);
+    EXPECT_EQ(f.Seek(-3, TSeekOrigin::soEnd), 7);
+    char three[3];
+    f.ReadBuffer(three, 3);
+    EXPECT_EQ(std::string(three, 3), "789");
+    EXPECT_EQ(f.Seek(0, TSeekOrigin::soEnd), 10);
+}
+
+// Opening for writing neither empties the file nor reads it: bytes are
+// written over what is there.
+TEST_F(TempDir, FileStreamOpenedForWritingOverwritesInPlace) {
+    {
+        TFileStream f(PathOf("w"), fmCreate);
+        f.WriteBytes("0123456789");
+    }
+    {
+        TFileStream f(PathOf("w"), fmOpenWrite);
+        f.SeekTo(2);
+        f.WriteBytes("ab");
+        f.Seek(0, TSeekOrigin::soEnd);
+        f.WriteBytes("!");
+        char c;
+        EXPECT_EQ(f.Read(&c, 1), 0u);
+    }
+    EXPECT_EQ(FileBytes(PathOf("w")), "01ab456789!");
 }
 
 TEST_F(TempDir, FileStreamRoundTripsBigDataAcrossItsBuffer) {
@@ -62,7 +144,7 @@ TEST_F(TempDir, FileStreamRoundTripsBigDataAcrossItsBuffer) {
         out.WriteBytes(std::string_view(data).substr(10, 200000));
         out.WriteBytes(std::string_view(data).substr(200010));
     }
-    EXPECT_EQ(Slurp(PathOf("big")), data);
+    EXPECT_EQ(FileBytes(PathOf("big")), data);
 
     TFileStream in(PathOf("big"), fmOpenRead);
     EXPECT_EQ(in.Size(), static_cast<std::int64_t>(data.size()));
@@ -85,19 +167,15 @@ TEST_F(TempDir, FileStreamSeekAfterReadAheadWritesAtTheLogicalPosition) {
     f.ReadBuffer(two, 2);
     f.WriteBytes("ab");
     f.Flush();
-    EXPECT_EQ(Slurp(PathOf("rw")), "01ab456789");
+    EXPECT_EQ(FileBytes(PathOf("rw")), "01ab456789");
 }
 
 TEST_F(TempDir, OpeningAMissingFileNamesItInTheError) {
     const std::string path = PathOf("missing");
-    try {
-        TFileStream f(path, fmOpenRead);
-        FAIL();
-    } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Datei " + path +
-                                   " kann nicht ge\xF6"
-                                   "ffnet werden. No such file or directory");
-    }
+    EXPECT_TRUE(
+        Raises<EFOpenError>([&] { TFileStream f(path, fmOpenRead); }, "Datei " + path +
+                                                                          " kann nicht ge\xF6"
+                                                                          "ffnet werden. No such file or directory"));
     EXPECT_THROW(TFileStream(PathOf("no/such/dir"), fmCreate), EFCreateError);
 }
 
@@ -119,7 +197,7 @@ TEST_F(TempDir, CopyReplacesAnExistingFileAndReportsFailure) {
         std::ofstream(PathOf("dst"), std::ios::binary) << "an older and longer content";
     }
     EXPECT_TRUE(CopyFileReplacing(PathOf("src"), PathOf("dst")));
-    EXPECT_EQ(Slurp(PathOf("dst")), std::string("new\0content", 11));
+    EXPECT_EQ(FileBytes(PathOf("dst")), std::string("new\0content", 11));
     EXPECT_FALSE(CopyFileReplacing(PathOf("absent"), PathOf("dst2")));
     EXPECT_FALSE(CopyFileReplacing(PathOf("src"), PathOf("no/dir/x")));
 }
@@ -134,17 +212,17 @@ TEST_F(TempDir, CopyOntoTheSourceItselfFailsAndKeepsTheContent) {
     for (const char* destination : {"src", "link", "hard"}) {
         SCOPED_TRACE(destination);
         EXPECT_FALSE(CopyFileReplacing(PathOf("src"), PathOf(destination)));
-        EXPECT_EQ(Slurp(PathOf("src")), content);
+        EXPECT_EQ(FileBytes(PathOf("src")), content);
         EXPECT_TRUE(fs::exists(PathOf(destination)));
     }
 }
 
 TEST_F(TempDir, StringListWritesItsLinesToAFile) {
     TStringList list;
-    list.Add("one");
-    list.Add("\xE4");
+    list.AppendLine("one");
+    list.AppendLine("\xE4");
     list.WriteToFile(PathOf("log.txt"));
-    EXPECT_EQ(Slurp(PathOf("log.txt")), "one\r\n\xE4\r\n");
+    EXPECT_EQ(FileBytes(PathOf("log.txt")), "one\r\n\xE4\r\n");
 }
 
 // ---- saving over an existing file ----
@@ -160,14 +238,14 @@ TEST_F(TempDir, ReplacingWritesTheNewBytesKeepsTheModeAndFollowsALink) {
 
     WriteFileReplacing(PathOf("link"), [](TStream& file) { file.WriteBytes("new"); });
 
-    EXPECT_EQ(Slurp(PathOf("log.txt")), "new");
+    EXPECT_EQ(FileBytes(PathOf("log.txt")), "new");
     EXPECT_TRUE(fs::is_symlink(PathOf("link")));
     EXPECT_EQ(fs::status(PathOf("log.txt")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(EntriesIn(FDir), 2u);
 
     WriteFileReplacing(PathOf("fresh.txt"), [](TStream& file) { file.WriteBytes(""); });
-    EXPECT_EQ(Slurp(PathOf("fresh.txt")), "");
+    EXPECT_EQ(FileBytes(PathOf("fresh.txt")), "");
 }
 
 TEST_F(TempDir, AFailedSaveLeavesTheOldFileAndNoStrayFile) {
@@ -194,7 +272,7 @@ TEST_F(TempDir, AFailedSaveLeavesTheOldFileAndNoStrayFile) {
         SCOPED_TRACE(c.Name);
         std::ofstream(PathOf("log.txt"), std::ios::binary) << old;
         EXPECT_THROW(WriteFileReplacing(PathOf("log.txt"), c.Write), EWriteError);
-        EXPECT_EQ(Slurp(PathOf("log.txt")), old);
+        EXPECT_EQ(FileBytes(PathOf("log.txt")), old);
         EXPECT_EQ(EntriesIn(FDir), 1u);
     }
 }
@@ -206,12 +284,9 @@ TEST_F(TempDir, ADeviceIsWrittenToAndStaysADevice) {
 }
 
 TEST_F(TempDir, ReplacingInAMissingFolderRaisesTheCreateError) {
-    try {
-        WriteFileReplacing(PathOf("no/dir/log.txt"), [](TStream&) {});
-        FAIL();
-    } catch (const EFCreateError& e) {
-        EXPECT_NE(e.Message().find("no/dir/log.txt"), std::string::npos) << e.Message();
-    }
+    const std::string path = PathOf("no/dir/log.txt");
+    EXPECT_TRUE(Raises<EFCreateError>([&] { WriteFileReplacing(path, [](TStream&) {}); },
+                                      "Datei \"" + path + "\" kann nicht erstellt werden. No such file or directory"));
 }
 
 }  // namespace

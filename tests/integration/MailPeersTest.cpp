@@ -12,7 +12,9 @@
 #include <random>
 #include <thread>
 
-#include "../mail/MailTestSupport.h"
+#include "ByteMixes.h"
+#include "RecordingLog.h"
+#include "ScratchFile.h"
 #include "base/Exceptions.h"
 #include "base/FileUtils.h"
 #include "mail/Base64Lines.h"
@@ -97,7 +99,7 @@ protected:
         client.SendCommand("USER " + User, std::int16_t{-1});
         client.SendCommand("PASS " + Password, std::int16_t{-1});
         client.SendCommand("STAT", std::int16_t{-1});
-        const std::string reply = client.LastReply().Text().IsEmpty() ? "" : client.LastReply().Text()[0];
+        const std::string reply = client.LastReply().Text().IsEmpty() ? "" : client.LastReply().Text().LineAt(0);
         client.SendLine("QUIT");
         client.CloseConnection();
         if (reply.rfind("+OK ", 0) != 0) return -1;
@@ -132,15 +134,15 @@ protected:
 TEST_F(MailPeers, MessageWithTwoAttachmentsComesBackWhole) {
     const std::string allBytes = AllByteValues();
     const std::string big = RandomBytes(5u << 20);
-    const TempFile allBytesFile(allBytes);
-    const TempFile bigFile(big);
+    const TScratchFile allBytesFile(allBytes);
+    const TScratchFile bigFile(big);
     const std::string subject = "Round trip " + std::to_string(::getpid()) + "-" +
                                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
 
     TSendRequest request = SendRequest();
     request.Subject = subject;
     request.BodyText = "Two files follow.\r\n.\r\nEnd.";
-    request.Attachments = {{"all-bytes.bin", allBytesFile.Path()}, {"big.bin", bigFile.Path()}};
+    request.Attachments = {{"all-bytes.bin", allBytesFile.Path}, {"big.bin", bigFile.Path}};
     const int before = WaitingMessages();
     ASSERT_GE(before, 0);
     TIdTCPClient client;

@@ -11,8 +11,9 @@
 #include <fstream>
 #include <thread>
 
-#include "../mail/MailTestSupport.h"
 #include "AppTestSupport.h"
+#include "ByteMixes.h"
+#include "FileBytes.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
 #include "app/GlyphButtons.h"

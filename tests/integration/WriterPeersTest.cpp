@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "FileBytes.h"
 #include "MessageDump.h"
 #include "RoundTripMessages.h"
 #include "base/ViewStream.h"

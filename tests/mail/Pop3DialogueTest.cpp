@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "MailTestSupport.h"
+#include "ExpectRaises.h"
+#include "RecordingLog.h"
 #include "ScriptedServer.h"
 #include "ShortTimeouts.h"
 #include "base/Exceptions.h"
@@ -13,18 +14,8 @@ namespace {
 
 using S = ScriptedServer;
 
-// The server sends the greeting, then answers each command line with the
-// next reply (a retrieval reply carries the message text with it).
-std::vector<ScriptedServer::Step> Replies(const std::vector<std::string>& replies) {
-    std::vector<ScriptedServer::Step> script;
-    for (std::size_t i = 0; i < replies.size(); ++i) {
-        if (i > 0) script.push_back(S::Await());
-        script.push_back(S::Send(replies[i]));
-    }
-    return script;
-}
-
-// Greeting, USER, PASS and the given STAT reply, all accepted.
+// Greeting, USER, PASS and the given STAT reply, all accepted (a retrieval
+// reply that follows carries the message text with it).
 std::vector<std::string> LoggedIn(const std::string& stat) {
     return {"+OK POP3 ready\r\n", "+OK\r\n", "+OK Logged in.\r\n", stat};
 }
@@ -76,7 +67,7 @@ TEST_F(Pop3Dialogue, FetchesEveryMessageWithItsRawTextAndSendsNoQuit) {
         "Return-Path: <ann@example.test>\r\nFrom: Ann <ann@example.test>\r\nTo: bob@example.test\r\n"
         "Subject: first\r\n\r\nbody\r\n..\r\n..leading\r\n. \r\n\r\nstray\rcr\r\nlf only\n.\r\n");
     replies.push_back("+OK 60 octets\r\nSubject: second\r\n\r\nno sender\r\n.\r\n");
-    Run(Replies(replies));
+    Run(S::Replies(replies));
 
     ASSERT_EQ(Rows.size(), 2u);
     EXPECT_EQ(Rows[0].From, "Ann <ann@example.test>");
@@ -97,7 +88,7 @@ TEST_F(Pop3Dialogue, FetchesEveryMessageWithItsRawTextAndSendsNoQuit) {
 }
 
 TEST_F(Pop3Dialogue, LowerCasePositiveRepliesAreAccepted) {
-    Run(Replies({"+ok hi\r\n", "+ok\r\n", "+Ok\r\n", "+oK 1 30\r\n", "+ok\r\nTo: x@y\r\n.\r\n"}));
+    Run(S::Replies({"+ok hi\r\n", "+ok\r\n", "+Ok\r\n", "+oK 1 30\r\n", "+ok\r\nTo: x@y\r\n.\r\n"}));
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0].To, "x@y");
 }
@@ -118,14 +109,9 @@ TEST_P(Pop3MessageCount, ReadsTheCountFromTheStatReply) {
     auto replies = LoggedIn(c.stat);
     for (int n = 1; n <= c.retrieved; ++n) replies.push_back("+OK\r\nSubject: " + std::to_string(n) + "\r\n.\r\n");
     if (c.conversion.empty()) {
-        Run(Replies(replies));
+        Run(S::Replies(replies));
     } else {
-        try {
-            Run(Replies(replies));
-            FAIL() << "no error raised";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), c.conversion);
-        }
+        EXPECT_TRUE(Raises<EConvertError>([&] { Run(S::Replies(replies)); }, c.conversion));
     }
     std::vector<std::string> expected = {"USER ann", "PASS pw!", "STAT"};
     for (int n = 1; n <= c.retrieved; ++n) expected.push_back("RETR " + std::to_string(n));
@@ -160,7 +146,7 @@ TEST_P(Pop3HeaderValues, TakesTheLastMatchingLineTrimmed) {
     const auto& c = GetParam();
     auto replies = LoggedIn("+OK 1 100\r\n");
     replies.push_back("+OK\r\n" + c.message + ".\r\n");
-    Run(Replies(replies));
+    Run(S::Replies(replies));
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0].From, c.from);
     EXPECT_EQ(Rows[0].To, c.to);
@@ -198,13 +184,8 @@ class Pop3Refusal : public Pop3Dialogue, public ::testing::WithParamInterface<Re
 // rows fetched before it stay, and the reply is not logged.
 TEST_P(Pop3Refusal, RaisesTheReplyAndKeepsEarlierRows) {
     const auto& c = GetParam();
-    try {
-        Run(Replies(c.replies));
-        FAIL() << "no error raised";
-    } catch (const EIdProtocolReplyError& e) {
-        EXPECT_EQ(e.ReplyCode(), 0);
-        EXPECT_EQ(e.Message(), c.message);
-    }
+    EXPECT_TRUE(Raises<EIdProtocolReplyError>([&] { Run(S::Replies(c.replies)); }, c.message,
+                                              [&](const EIdProtocolReplyError& e) { EXPECT_EQ(e.ReplyCode(), 0); }));
     EXPECT_EQ(SentLines(), c.sent);
     EXPECT_EQ(Rows.size(), c.rows);
     for (const auto& line : Log.Lines) EXPECT_EQ(line.find("-ERR"), std::string::npos) << line;
@@ -248,7 +229,7 @@ TEST_F(Pop3Dialogue, ServerClosingMidMessageKeepsTheRowsBeforeIt) {
     auto replies = LoggedIn("+OK 2 200\r\n");
     replies.push_back("+OK\r\nSubject: whole\r\n.\r\n");
     replies.push_back("+OK\r\nSubject: cut\r\nhalf a bo");
-    auto script = Replies(replies);
+    auto script = S::Replies(replies);
     script.push_back(S::Close());
     EXPECT_THROW(Run(std::move(script)), EIdConnClosedGracefully);
     ASSERT_EQ(Rows.size(), 1u);
@@ -275,18 +256,16 @@ class Pop3FieldCheck : public ::testing::TestWithParam<FieldCase> {};
 // A password pasted with "DELE 1" after a line break would delete a message
 // while the log shows only the masked PASS line: the dialogue refuses the
 // field before it connects, and nothing is sent or logged.
+// Deliberately differs from the original program: a line break in a field stops the dialogue.
 TEST_P(Pop3FieldCheck, LineBreakInAFieldStopsTheReceiveBeforeConnecting) {
     TFetchRequest request = GetParam().request;
     // Nothing listens there: a connect would fail with a socket error.
     request.Port = UnusedLocalPort();
     TIdTCPClient client;
     RecordingLog log;
-    try {
-        RunPop3Dialogue(client, request, log, [](TFetchedMail&&) { FAIL() << "a message arrived"; });
-        FAIL() << "no error raised";
-    } catch (const EIdLineBreakInField& e) {
-        EXPECT_EQ(e.Message(), "Zeilenumbruch im Feld \"" + GetParam().field + "\" ist nicht zul\xE4ssig");
-    }
+    EXPECT_TRUE(Raises<EIdLineBreakInField>(
+        [&] { RunPop3Dialogue(client, request, log, [](TFetchedMail&&) { FAIL() << "a message arrived"; }); },
+        "Zeilenumbruch im Feld \"" + GetParam().field + "\" ist nicht zul\xE4ssig"));
     EXPECT_FALSE(client.Connected());
     EXPECT_TRUE(log.Lines.empty());
 }
@@ -302,28 +281,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A bare CR inside a reply line would show as a line of its own in the
 // saved log, forged by the server; it is logged as a line break instead.
+// Deliberately differs from the original program: a bare CR in a reply starts a new log line.
 TEST_F(Pop3Dialogue, BareCrInAReplyIsLoggedAsSeparateLines) {
-    Run(Replies({"+OK ready\r> PASS secret\r\n", "+OK\r\n", "+OK\r\n", "+OK 0 0\r\n"}));
+    Run(S::Replies({"+OK ready\r> PASS secret\r\n", "+OK\r\n", "+OK\r\n", "+OK 0 0\r\n"}));
     ASSERT_GE(Log.Lines.size(), 2u);
     EXPECT_EQ(Log.Lines[0], "< +OK ready");
     EXPECT_EQ(Log.Lines[1], "< > PASS secret");
     EXPECT_EQ(Log.Lines[2], "> USER ann");
 }
 
+// Deliberately differs from the original program: a fetched message has a size limit.
 TEST_F(Pop3Dialogue, MessageOverTheLimitEndsTheDialogueAndKeepsTheRowsBeforeIt) {
     MaxMessageBytes = 100;
     auto replies = LoggedIn("+OK 3 400\r\n");
     replies.push_back("+OK\r\nSubject: small\r\n.\r\n");
     replies.push_back("+OK\r\nSubject: big\r\n" + std::string(200, 'b') + "\r\n.\r\n");
     replies.push_back("+OK\r\nSubject: never\r\n.\r\n");
-    try {
-        Run(Replies(replies));
-        FAIL() << "no error raised";
-    } catch (const EIdMessageTooLarge& e) {
-        EXPECT_EQ(e.Message(),
-                  "Nachricht 2 ist gr\xF6\xDF"
-                  "er als 100 Bytes");
-    }
+    EXPECT_TRUE(Raises<EIdMessageTooLarge>([&] { Run(S::Replies(replies)); },
+                                           "Nachricht 2 ist gr\xF6\xDF"
+                                           "er als 100 Bytes"));
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0].Subject, "small");
     EXPECT_EQ(SentLines().back(), "RETR 2");
@@ -334,21 +310,20 @@ TEST_F(Pop3Dialogue, MessageOfExactlyTheLimitPasses) {
     MaxMessageBytes = text.size();
     auto replies = LoggedIn("+OK 1 100\r\n");
     replies.push_back("+OK\r\n" + text);
-    Run(Replies(replies));
+    Run(S::Replies(replies));
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0].RawText, text);
 }
 
+// Deliberately differs from the original program: reads have a time-out.
 TEST_F(Pop3Dialogue, SilentServerEndsTheDialogueWithTheReadTimeout) {
     ShortTimeouts quick(1000, 200);
-    try {
-        Run({S::Send("+OK ready\r\n"), S::Await()});
-        FAIL() << "no error raised";
-    } catch (const EIdReadTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Lesen");
-    }
+    EXPECT_TRUE(Raises<EIdReadTimeout>(
+        [&] {
+            Run({S::Send("+OK ready\r\n"), S::Await()});
+        },
+        "Zeit\xFC"
+        "berschreitung beim Lesen"));
     EXPECT_EQ(Log.Lines, (std::vector<std::string>{"< +OK ready", "> USER ann"}));
 }
 
@@ -372,7 +347,7 @@ TEST_P(Pop3TextRoom, RowKeepsLittleMoreThanItsText) {
     text += ".\r\n";
     auto replies = LoggedIn("+OK 1 1\r\n");
     replies.push_back(c.status + "\r\n" + text);
-    Run(Replies(replies));
+    Run(S::Replies(replies));
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0].RawText, text);
     EXPECT_LE(Rows[0].RawText.capacity(), text.size() + text.size() / 8 + 4096);

@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "RecordingLog.h"
 #include "mail/ProtocolLog.h"
 #include "net/IdRFCReply.h"
 
 namespace {
-
-class RecordingLog : public TProtocolLog {
-public:
-    void AddLogLine(std::string_view line) override { Lines.emplace_back(line); }
-    std::vector<std::string> Lines;
-};
 
 struct CommandCase {
     const char* name;
@@ -39,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LogReply, EveryLineOfTheRecordInOrder) {
     TIdRFCReply reply;
     TStringList lines;
-    for (const char* l : {"250-first", "250-second", "250 third"}) lines.Add(l);
+    for (const char* l : {"250-first", "250-second", "250 third"}) lines.AppendLine(l);
     reply.ParseReply(lines);
     RecordingLog log;
     log.LogReply(reply);
@@ -48,10 +43,11 @@ TEST(LogReply, EveryLineOfTheRecordInOrder) {
 
 // A server must not be able to forge lines of the saved log: a bare CR
 // inside a reply line breaks it there, as in a command.
+// Deliberately differs from the original program: a bare CR in a reply starts a new log line.
 TEST(LogReply, BareCrInsideALineBreaksIt) {
     TIdRFCReply reply;
     TStringList lines;
-    for (const char* l : {"250-ok\r> RCPT TO:<forged@x>", "250 done"}) lines.Add(l);
+    for (const char* l : {"250-ok\r> RCPT TO:<forged@x>", "250 done"}) lines.AppendLine(l);
     reply.ParseReply(lines);
     RecordingLog log;
     log.LogReply(reply);

@@ -56,6 +56,7 @@ TEST_F(ReceivedMessageView, AttachmentsAreCountedWithoutTheTextParts) {
     EXPECT_EQ(AttachmentAt(Message, -1), nullptr);
 }
 
+// Deliberately differs from the original program: only the bare received name is proposed.
 TEST(ProposedSaveName, KeepsOnlyTheBareNameWithoutControlCharacters) {
     const std::pair<std::string, std::string> cases[] = {
         {"report.pdf", "report.pdf"},

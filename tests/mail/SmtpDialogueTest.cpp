@@ -7,7 +7,10 @@
 #include <iterator>
 #include <memory>
 
-#include "MailTestSupport.h"
+#include "ByteMixes.h"
+#include "ExpectRaises.h"
+#include "RecordingLog.h"
+#include "ScratchFile.h"
 #include "ScriptedServer.h"
 #include "ShortTimeouts.h"
 #include "base/Exceptions.h"
@@ -23,18 +26,9 @@ using S = ScriptedServer;
 const std::string Helo = std::string("HELO ") + ClientHostName;
 const std::string Delimiter = "--Ravenquill_by_Brackmoor";
 
-// The server answers each command line with the next reply. The reply to
-// "." travels together with the one to DATA: the test server cannot count
-// the lines of the message, and the client reads it only after the ".".
-std::vector<ScriptedServer::Step> Replies(const std::vector<std::string>& replies) {
-    std::vector<ScriptedServer::Step> script;
-    for (std::size_t i = 0; i < replies.size(); ++i) {
-        if (i > 0) script.push_back(S::Await());
-        script.push_back(S::Send(replies[i]));
-    }
-    return script;
-}
-
+// The reply to "." travels together with the one to DATA (S::Replies): the
+// test server cannot count the lines of the message, and the client reads it
+// only after the ".".
 const std::vector<std::string> AcceptEverything = {"220 mx.example.test ready\r\n",
                                                    "250-mx.example.test\r\n250 AUTH LOGIN\r\n",
                                                    "334 VXNlcm5hbWU6\r\n",
@@ -110,7 +104,7 @@ private:
 
 TEST_F(SmtpDialogue, AuthenticatedRunLogsEveryCommandAndReplyWithThePasswordMasked) {
     // Nothing answers QUIT: waiting for a reply to it would time out here.
-    Run(Replies(AcceptEverything));
+    Run(S::Replies(AcceptEverything));
     EXPECT_EQ(
         SentLines(),
         (std::vector<std::string>{
@@ -148,7 +142,7 @@ TEST_F(SmtpDialogue, AuthenticatedRunLogsEveryCommandAndReplyWithThePasswordMask
 
 TEST_F(SmtpDialogue, WithoutAuthenticationHeloIsFollowedByMailFromAndRecipient251Passes) {
     Request.Authenticate = false;
-    Run(Replies(
+    Run(S::Replies(
         {"220 ready\r\n", "250 hello\r\n", "250 sender ok\r\n", "251 will forward\r\n", "354 go\r\n250 queued\r\n"}));
     const auto sent = SentLines();
     ASSERT_GE(sent.size(), 4u);
@@ -161,7 +155,7 @@ TEST_F(SmtpDialogue, WithoutAuthenticationHeloIsFollowedByMailFromAndRecipient25
 TEST_F(SmtpDialogue, LongCredentialsGoAsOneBase64LineEach) {
     Request.Login = std::string(70, 'u');
     Request.Password = std::string(60, 'p');
-    Run(Replies(AcceptEverything));
+    Run(S::Replies(AcceptEverything));
     auto oneLine = [](const std::string& text) {
         std::string encoded = Base64EncodeLines(text);
         std::erase(encoded, '\r');
@@ -202,13 +196,9 @@ class SmtpRefusal : public SmtpDialogue, public ::testing::WithParamInterface<Re
 
 TEST_P(SmtpRefusal, EndsAtOnceWithTheReplyUnlogged) {
     const auto& c = GetParam();
-    try {
-        Run(Replies(c.replies));
-        FAIL() << "no error raised";
-    } catch (const EIdProtocolReplyError& e) {
-        EXPECT_EQ(e.ReplyCode(), c.code);
-        EXPECT_EQ(e.Message(), c.message);
-    }
+    EXPECT_TRUE(
+        Raises<EIdProtocolReplyError>([&] { Run(S::Replies(c.replies)); }, c.message,
+                                      [&](const EIdProtocolReplyError& e) { EXPECT_EQ(e.ReplyCode(), c.code); }));
     const auto sent = SentLines();
     if (c.lastSent.empty()) {
         EXPECT_TRUE(sent.empty());
@@ -262,11 +252,11 @@ TEST_P(SmtpMessageText, WireAndLogShowTheComposedMessage) {
     Request.Recipient = c.recipient;
     Request.Subject = c.subject;
     Request.BodyText = c.body;
-    std::vector<std::unique_ptr<TempFile>> files;
-    for (const auto& content : c.files) files.push_back(std::make_unique<TempFile>(content));
-    for (const auto& [caption, file] : c.rows) Request.Attachments.push_back({caption, files[file]->Path()});
+    std::vector<std::unique_ptr<TScratchFile>> files;
+    for (const auto& content : c.files) files.push_back(std::make_unique<TScratchFile>(content));
+    for (const auto& [caption, file] : c.rows) Request.Attachments.push_back({caption, files[file]->Path});
 
-    Run(Replies(AcceptWithoutAuth));
+    Run(S::Replies(AcceptWithoutAuth));
     EXPECT_EQ(SentMessageText(), c.wire);
     EXPECT_EQ(LoggedMessageText(), c.log);
     const auto sent = SentLines();
@@ -411,10 +401,10 @@ TEST_P(SmtpBigAttachment, GoesOutAsItsWholeBase64Text) {
     std::string content;
     while (content.size() < GetParam()) content += AllByteValues();
     content.resize(GetParam());
-    const TempFile file(content);
+    const TScratchFile file(content);
     Request.Authenticate = false;
-    Request.Attachments = {{"big.bin", file.Path()}};
-    Run(Replies(AcceptWithoutAuth));
+    Request.Attachments = {{"big.bin", file.Path}};
+    Run(S::Replies(AcceptWithoutAuth));
 
     const std::string encoded = Base64EncodeLines(content);
     const std::string wire = SentMessageText();
@@ -477,8 +467,9 @@ std::string FailureBeforeConnecting(const TSendRequest& request) {
     return message;
 }
 
+// Deliberately differs from the original program: an attachment that cannot be read stops the send.
 TEST_F(SmtpDialogue, UnsendableAttachmentStopsTheSendBeforeConnecting) {
-    const TempFile readable("fine");
+    const TScratchFile readable("fine");
     const TempFifo fifo;
     const std::string missing = TempFolder() + "rvq-no-such-file";
     const struct {
@@ -491,7 +482,7 @@ TEST_F(SmtpDialogue, UnsendableAttachmentStopsTheSendBeforeConnecting) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         TSendRequest request = RequestToNowhere();
-        request.Attachments = {{"fine.txt", readable.Path()}, {"gone.txt", c.path}};
+        request.Attachments = {{"fine.txt", readable.Path}, {"gone.txt", c.path}};
         EXPECT_EQ(FailureBeforeConnecting<EFOpenError>(request), "Datei " + c.path +
                                                                      " kann nicht ge\xF6"
                                                                      "ffnet werden. " +
@@ -509,8 +500,8 @@ std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.n
 class ReadFileToStringTest : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(ReadFileToStringTest, GivesTheWholeFileByteForByte) {
-    const TempFile file(GetParam().content);
-    EXPECT_EQ(ReadFileToString(file.Path()), GetParam().content);
+    const TScratchFile file(GetParam().content);
+    EXPECT_EQ(ReadFileToString(file.Path), GetParam().content);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadFileToStringTest,
@@ -547,6 +538,7 @@ class SmtpFieldCheck : public ::testing::TestWithParam<FieldCase> {};
 // Text typed or pasted into a field must never become a command: the
 // dialogue refuses a line break in any field that goes into a command or a
 // header line before it connects, names the field, and sends nothing.
+// Deliberately differs from the original program: a line break in a field stops the dialogue.
 TEST_P(SmtpFieldCheck, LineBreakInAFieldStopsTheSendBeforeConnecting) {
     const auto& c = GetParam();
     TSendRequest request = RequestToNowhere();
@@ -567,10 +559,11 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"Password", &TSendRequest::Password, "pw\nQUIT", "\xCF\xE0\xF0\xEE\xEB\xFC"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Deliberately differs from the original program: a line break in a caption stops the dialogue.
 TEST(SmtpAttachmentCaption, LineBreakInACaptionStopsTheSendBeforeConnecting) {
-    const TempFile file("x");
+    const TScratchFile file("x");
     TSendRequest request = RequestToNowhere();
-    request.Attachments = {{"ok.txt", file.Path()}, {"a\"\r\nBcc: z@w\r\nX: \"b.txt", file.Path()}};
+    request.Attachments = {{"ok.txt", file.Path}, {"a\"\r\nBcc: z@w\r\nX: \"b.txt", file.Path}};
     EXPECT_EQ(FailureBeforeConnecting<EIdLineBreakInField>(request),
               "Zeilenumbruch im Feld \"\xC2\xEB\xEE\xE6\xE5\xED\xE8\xFF\" ist nicht zul\xE4ssig");
 }
@@ -581,7 +574,7 @@ TEST_F(SmtpDialogue, LineBreakInUnusedCredentialsDoesNotStopTheSend) {
     Request.Authenticate = false;
     Request.Login = "ann\r\nx";
     Request.Password = "pw\nQUIT";
-    Run(Replies(AcceptWithoutAuth));
+    Run(S::Replies(AcceptWithoutAuth));
     EXPECT_EQ(SentLines().back(), "QUIT");
 }
 
@@ -599,21 +592,22 @@ private:
     std::function<void()> FChange;
 };
 
+// Deliberately differs from the original program: each attachment is opened once and sent from that open file.
 TEST_F(SmtpDialogue, AttachmentRemovedOrReplacedAfterTheCheckIsSentAsOpened) {
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replaced" : "removed");
-        const TempFile file("the original content");
-        const TempFile other("something else entirely");
+        const TScratchFile file("the original content");
+        const TScratchFile other("something else entirely");
         ChangingFileLog log([&] {
             if (replace)
-                std::rename(other.Path().c_str(), file.Path().c_str());
+                std::rename(other.Path.c_str(), file.Path.c_str());
             else
-                std::remove(file.Path().c_str());
+                std::remove(file.Path.c_str());
         });
         TSendRequest request = BasicRequest();
         request.Authenticate = false;
-        request.Attachments = {{"a.txt", file.Path()}};
-        ScriptedServer server(Replies(AcceptWithoutAuth));
+        request.Attachments = {{"a.txt", file.Path}};
+        ScriptedServer server(S::Replies(AcceptWithoutAuth));
         request.Server = "127.0.0.1";
         request.Port = server.Port();
         TIdTCPClient client;
@@ -625,36 +619,33 @@ TEST_F(SmtpDialogue, AttachmentRemovedOrReplacedAfterTheCheckIsSentAsOpened) {
     }
 }
 
+// Deliberately differs from the original program: an attachment is read to its end, not by its reported size.
 TEST_F(SmtpDialogue, FileThatReportsNoLengthIsSentWhole) {
     std::ifstream in("/proc/version", std::ios::binary);
     const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(expected.empty());
     Request.Authenticate = false;
     Request.Attachments = {{"version", "/proc/version"}};
-    Run(Replies(AcceptWithoutAuth));
+    Run(S::Replies(AcceptWithoutAuth));
     EXPECT_NE(SentMessageText().find(PartHeader("version") + Base64EncodeLines(expected) + "\r\n" + Delimiter + "--"),
               std::string::npos);
 }
 
 // A server that stops reading in the middle of the data: the write ends
 // with its time-out instead of freezing the window for good.
+// Deliberately differs from the original program: writes have a time-out.
 TEST_F(SmtpDialogue, ServerThatStopsReadingDuringTheDataEndsWithTheWriteTimeout) {
     ShortTimeouts quick(1000, 300);
-    const TempFile file(std::string(48u << 20, 'z'));
+    const TScratchFile file(std::string(48u << 20, 'z'));
     Request.Authenticate = false;
-    Request.Attachments = {{"big.bin", file.Path()}};
+    Request.Attachments = {{"big.bin", file.Path}};
     auto script =
-        Replies({"220 ready\r\n", "250 hello\r\n", "250 sender ok\r\n", "250 recipient ok\r\n", "354 go\r\n"});
+        S::Replies({"220 ready\r\n", "250 hello\r\n", "250 sender ok\r\n", "250 recipient ok\r\n", "354 go\r\n"});
     script.push_back(S::Pause(1500));
     script.push_back(S::Close());
-    try {
-        Run(std::move(script));
-        FAIL() << "no error raised";
-    } catch (const EIdWriteTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Schreiben");
-    }
+    EXPECT_TRUE(Raises<EIdWriteTimeout>([&] { Run(std::move(script)); },
+                                        "Zeit\xFC"
+                                        "berschreitung beim Schreiben"));
 }
 
 }  // namespace

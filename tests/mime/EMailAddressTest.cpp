@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "ExpectRaises.h"
 #include "base/Exceptions.h"
 #include "mime/IdEMailAddress.h"
 
@@ -49,12 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AddressItem, AtOutsideTheBracketsFailsAndKeepsWhatWasRead) {
     TIdEMailAddressItem item;
-    try {
-        item.SetText("<x@y> z@w");
-        FAIL() << "no error";
-    } catch (const EIdEmailParseError& e) {
-        EXPECT_EQ(e.Message(), "@ Outside-Adresse");
-    }
+    EXPECT_TRUE(Raises<EIdEmailParseError>([&] { item.SetText("<x@y> z@w"); }, "@ Outside-Adresse"));
     EXPECT_EQ(item.Address, "x@y");
     EXPECT_THROW(item.SetText("<x@y> z@w"), EIdException);
 }
@@ -111,12 +107,8 @@ TEST(AddressItem, CopiesOnlyFromAnotherItem) {
     EXPECT_EQ(target.Address, "x@y");
 
     TIdEMailAddressList list;
-    try {
-        target.CopyFrom(&list);
-        FAIL() << "no error";
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "TIdEMailAddressList kann nicht zu TIdEMailAddressItem zugewiesen werden");
-    }
+    EXPECT_TRUE(Raises<EConvertError>([&] { target.CopyFrom(&list); },
+                                      "TIdEMailAddressList kann nicht zu TIdEMailAddressItem zugewiesen werden"));
     EXPECT_THROW(target.CopyFrom(nullptr), EConvertError);
 }
 
@@ -171,14 +163,9 @@ TEST(AddressList, AParseErrorKeepsTheItemsMadeSoFar) {
 TEST(AddressList, ItemAtOutsideTheListRaisesTheListError) {
     TIdEMailAddressList list;
     list.ParseAddressList("a@b, c@d");
-    try {
-        list.ItemAt(2);
-        FAIL() << "no error";
-    } catch (const EListError& e) {
-        EXPECT_EQ(e.Message(),
-                  "Listenindex \xFC"
-                  "berschreitet das Maximum (2)");
-    }
+    EXPECT_TRUE(Raises<EListError>([&] { list.ItemAt(2); },
+                                   "Listenindex \xFC"
+                                   "berschreitet das Maximum (2)"));
     EXPECT_THROW(list.ItemAt(-1), EListError);
     list.DeleteItem(0);
     EXPECT_EQ(MailboxesOf(list), (Mailboxes{{"", "c@d"}}));

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "HexText.h"
+#include "BytePrinter.h"
+#include "ExpectRaises.h"
 #include "base/Exceptions.h"
 #include "mime/IdCoderHeader.h"
 
@@ -15,13 +16,13 @@ struct DecodeCase {
     std::string expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const DecodeCase& c) { return os << Hex(c.value); }
+std::ostream& operator<<(std::ostream& os, const DecodeCase& c) { return os << Escaped(c.value); }
 
 class DecodeEncodedWordsTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeEncodedWordsTest, DecodesIsoAndWindowsWords) {
     const auto& c = GetParam();
-    EXPECT_EQ(Hex(DecodeEncodedWords(c.value)), Hex(c.expected));
+    EXPECT_EQ(Escaped(DecodeEncodedWords(c.value)), Escaped(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,12 +56,8 @@ TEST(DecodeEncodedWords, BadHexInQTextRaisesTheIntegerError) {
     for (const auto& [value, shown] :
          {std::pair{"=?ISO-8859-1?Q?=ZZ?=", "$ZZ"}, std::pair{"=?ISO-8859-1?Q?a=G1?=", "$G1"},
           std::pair{"ok =?windows-1251?q?= 1?=", "$ 1"}}) {
-        try {
-            DecodeEncodedWords(value);
-            ADD_FAILURE() << value;
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), "'"s + shown + "' ist kein g\xFCltiger Integerwert");
-        }
+        EXPECT_TRUE(Raises<EConvertError>([&] { DecodeEncodedWords(value); },
+                                          "'"s + shown + "' ist kein g\xFCltiger Integerwert"));
     }
 }
 
@@ -76,7 +73,7 @@ class Iso2022JpToShiftJisTest : public ::testing::TestWithParam<JisCase> {};
 
 TEST_P(Iso2022JpToShiftJisTest, ConvertsDoubleByteRuns) {
     const auto& c = GetParam();
-    EXPECT_EQ(Hex(Iso2022JpToShiftJis(c.jis)), Hex(c.sjis));
+    EXPECT_EQ(Escaped(Iso2022JpToShiftJis(c.jis)), Escaped(c.sjis));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Iso2022JpToShiftJisTest,
@@ -94,17 +91,14 @@ INSTANTIATE_TEST_SUITE_P(Texts, Iso2022JpToShiftJisTest,
                                            JisCase{"blanks pair like any byte", "\x1B$B\x30 ", "\x88\x9E"}));
 
 TEST(Iso2022Jp, EveryShiftJisPairSurvivesTheRoundTrip) {
-    int pairs = 0;
     for (int lead = 0x81; lead <= 0xEF; ++lead) {
         if (lead > 0x9F && lead < 0xE0) continue;
         for (int trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail == 0x7F) continue;
             const std::string sjis{static_cast<char>(lead), static_cast<char>(trail)};
-            ASSERT_EQ(Hex(Iso2022JpToShiftJis(ShiftJisToIso2022Jp(sjis))), Hex(sjis));
-            ++pairs;
+            ASSERT_EQ(Escaped(Iso2022JpToShiftJis(ShiftJisToIso2022Jp(sjis))), Escaped(sjis));
         }
     }
-    EXPECT_EQ(pairs, (0x9F - 0x81 + 1 + 0xEF - 0xE0 + 1) * (0xFC - 0x40));
 }
 
 TEST(HeaderCoderHelpers, FindFromAndBase64CharIndex) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HexText.h"
+#include "BytePrinter.h"
 #include "mime/IdCoderHeader.h"
 
 namespace {
@@ -36,7 +36,7 @@ struct EncodeCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const EncodeCase& c) {
-    return os << Hex(c.text) << " as " << c.encoding << (c.addressSpecials ? " (name)" : "");
+    return os << Escaped(c.text) << " as " << c.encoding << (c.addressSpecials ? " (name)" : "");
 }
 
 class EncodeHeaderTextTest : public ::testing::TestWithParam<EncodeCase> {};
@@ -44,7 +44,7 @@ class EncodeHeaderTextTest : public ::testing::TestWithParam<EncodeCase> {};
 TEST_P(EncodeHeaderTextTest, EncodesRunsOfWordsThatNeedIt) {
     const auto& c = GetParam();
     const TByteSet specials = c.addressSpecials ? AddressNameSpecials : TByteSet();
-    EXPECT_EQ(Hex(EncodeHeaderText(c.text, specials, c.encoding, c.transfer, c.charset)), Hex(c.expected));
+    EXPECT_EQ(Escaped(EncodeHeaderText(c.text, specials, c.encoding, c.transfer, c.charset)), Escaped(c.expected));
 }
 
 constexpr auto Bit8 = TTransfer::bit8;
@@ -120,6 +120,7 @@ std::ostream& operator<<(std::ostream& os, const JisCase& c) { return os << c.na
 
 class Iso2022JpWordsTest : public ::testing::TestWithParam<JisCase> {};
 
+// Deliberately differs from the original program: each ISO-2022-JP word is cut between characters and ends in ASCII.
 TEST_P(Iso2022JpWordsTest, EachWordStandsAlone) {
     const auto& c = GetParam();
     const auto words = SplitAt(EncodeHeaderText(c.sjis, {}, c.encoding, TTransfer::iso2022jp, "ISO-2022-JP"), "\r\n\t");
@@ -132,11 +133,11 @@ TEST_P(Iso2022JpWordsTest, EachWordStandsAlone) {
         // The word's own bytes, not turned into Shift_JIS.
         const std::string jis = DecodeEncodedWords("=?ISO-8859-1" + word.substr(13));
         const auto lastEscape = jis.rfind('\x1B');
-        EXPECT_TRUE(lastEscape == std::string::npos || jis.substr(lastEscape, 3) == "\x1B(B") << Hex(jis);
-        EXPECT_TRUE(jis.starts_with("\x1B$B") || jis[0] == 'x' || jis[0] == 'a') << Hex(jis);
+        EXPECT_TRUE(lastEscape == std::string::npos || jis.substr(lastEscape, 3) == "\x1B(B") << Escaped(jis);
+        EXPECT_TRUE(jis.starts_with("\x1B$B") || jis[0] == 'x' || jis[0] == 'a') << Escaped(jis);
         decoded += DecodeEncodedWords(word);
     }
-    EXPECT_EQ(Hex(decoded), Hex(c.sjis));
+    EXPECT_EQ(Escaped(decoded), Escaped(c.sjis));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, Iso2022JpWordsTest,
@@ -166,7 +167,7 @@ TEST(EncodeHeaderText, EachWordDecodesToItsShare) {
             EXPECT_LE(word.size(), 75u) << word;
             decoded += DecodeEncodedWords(word);
         }
-        EXPECT_EQ(Hex(decoded), Hex(text)) << encoding;
+        EXPECT_EQ(Escaped(decoded), Escaped(text)) << encoding;
     }
 }
 
@@ -184,7 +185,7 @@ class ShiftJisToIso2022JpTest : public ::testing::TestWithParam<SjisCase> {};
 
 TEST_P(ShiftJisToIso2022JpTest, ConvertsAndDropsWhatCannotBeConverted) {
     const auto& c = GetParam();
-    EXPECT_EQ(Hex(ShiftJisToIso2022Jp(c.sjis)), Hex(c.jis));
+    EXPECT_EQ(Escaped(ShiftJisToIso2022Jp(c.sjis)), Escaped(c.jis));
 }
 
 const std::string In = "\x1B$B";
@@ -253,7 +254,7 @@ struct AddressCase {
     std::string expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const AddressCase& c) { return os << Hex(c.name) << " / " << c.address; }
+std::ostream& operator<<(std::ostream& os, const AddressCase& c) { return os << Escaped(c.name) << " / " << c.address; }
 
 class FormatAddressForHeaderTest : public ::testing::TestWithParam<AddressCase> {};
 
@@ -262,7 +263,7 @@ TEST_P(FormatAddressForHeaderTest, QuotesOrEncodesTheName) {
     TIdEMailAddressItem item;
     item.Name = c.name;
     item.Address = c.address;
-    EXPECT_EQ(Hex(FormatAddressForHeader(item, 'Q', Bit8, Latin1)), Hex(c.expected));
+    EXPECT_EQ(Escaped(FormatAddressForHeader(item, 'Q', Bit8, Latin1)), Escaped(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, FormatAddressForHeaderTest,

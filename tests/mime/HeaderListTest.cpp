@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "BytePrinter.h"
+#include "ExpectRaises.h"
 #include "base/Exceptions.h"
 #include "mime/IdHeaderList.h"
 
@@ -17,21 +19,6 @@ TIdHeaderList ListOf(const Lines& lines) {
 }
 
 Lines LinesOf(const TStrings& list) { return list.Items(); }
-
-std::string Printable(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\t')
-            out += "\\t";
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::string Letters(std::size_t count, char letter = 'a') { return std::string(count, letter); }
 
@@ -81,14 +68,9 @@ TEST(HeaderList, NameOfLineKeepsBlanksAndRaisesOutsideTheList) {
     list.CaseSensitiveNames = true;
     EXPECT_EQ(list.NameOfLine(2), "mixed-Case");
     EXPECT_EQ(list.FindName("MIXED-CASE"), 2) << "lookup ignores case in either setting";
-    try {
-        list.NameOfLine(5);
-        FAIL() << "no error for index 5";
-    } catch (const EStringListError& e) {
-        EXPECT_EQ(e.Message(),
-                  "Listenindex \xFC"
-                  "berschreitet das Maximum (5)");
-    }
+    EXPECT_TRUE(Raises<EStringListError>([&] { list.NameOfLine(5); },
+                                         "Listenindex \xFC"
+                                         "berschreitet das Maximum (5)"));
 }
 
 TEST(HeaderList, ValueOfLineOutsideTheListIsEmpty) {
@@ -241,7 +223,7 @@ class WrapHeaderLineTest : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapHeaderLineTest, InsertsTheBreakTextAtFoldPoints) {
     const auto& c = GetParam();
-    EXPECT_EQ(Printable(WrapHeaderLine(c.line, "\r\n ", TByteSet("\t ,"), c.maxColumn)), Printable(c.expected));
+    EXPECT_EQ(Escaped(WrapHeaderLine(c.line, "\r\n ", TByteSet("\t ,"), c.maxColumn)), Escaped(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

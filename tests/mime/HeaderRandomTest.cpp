@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BytePrinter.h"
 #include "base/Exceptions.h"
 #include "base/StrUtils.h"
 #include "mime/IdCoderHeader.h"
@@ -145,13 +146,6 @@ TDecodeOutcome Outcome(Decoder decode, const std::string& input) {
     }
 }
 
-std::string Shown(const std::string& bytes) {
-    std::string out;
-    for (unsigned char b : bytes)
-        out += b >= 0x20 && b < 0x7F ? std::string(1, static_cast<char>(b)) : "\\x" + std::to_string(b);
-    return out;
-}
-
 TEST(HeaderRandom, DecodeEncodedWordsFollowsTheWordOrderOnAnyInput) {
     const std::vector<std::string> tokens = {"=?",
                                              "ISO",
@@ -194,12 +188,12 @@ TEST(HeaderRandom, DecodeEncodedWordsFollowsTheWordOrderOnAnyInput) {
         const std::string input = round % 3 == 2 ? random.Mutated(lastValid) : random.FromTokens(tokens, 24);
         const TDecodeOutcome got = Outcome(DecodeEncodedWords, input);
         const TDecodeOutcome expected = Outcome(TPlainWordDecoder::Decode, input);
-        ASSERT_EQ(got, expected) << Shown(input);
+        ASSERT_EQ(got, expected) << Escaped(input);
         ASSERT_EQ(got.value.find('\0'), std::string::npos);
         if (input.find("=?") == std::string::npos) {
             std::string withoutNul = input;
             std::erase(withoutNul, '\0');
-            ASSERT_EQ(got.value, withoutNul) << Shown(input);
+            ASSERT_EQ(got.value, withoutNul) << Escaped(input);
         }
         if (got.error.empty() && got.value != input) ++decodedSome;
         if (round % 3 == 0)
@@ -338,8 +332,8 @@ TEST(HeaderRandom, WrittenHeadersReadBackUnchanged) {
         list.AppendLine("After: 2");
         ASSERT_EQ(list.ReadValue("To"), value);
         ASSERT_EQ(list.ReadValue("After"), "2");
-        for (int i = 0; i < list.Count(); ++i) ASSERT_FALSE(list[i].empty()) << value;
-        for (int i = 2; i < list.Count() - 1; ++i) ASSERT_EQ(list[i][0], ' ') << value;
+        for (int i = 0; i < list.LineCount(); ++i) ASSERT_FALSE(list.LineAt(i).empty()) << value;
+        for (int i = 2; i < list.LineCount() - 1; ++i) ASSERT_EQ(list.LineAt(i)[0], ' ') << value;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CoderTestSupport.h"
+#include "ExpectRaises.h"
 #include "base/Exceptions.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
@@ -13,7 +14,6 @@ namespace {
 
 using namespace std::string_literals;
 using codertest::Decode;
-using codertest::Escaped;
 using codertest::TDecoderKind;
 
 struct DecodeCase {
@@ -128,11 +128,15 @@ TEST_P(DecodeTables, HoldEveryCharactersPositionAndAbsentElsewhere) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Alphabets, DecodeTables,
-                         ::testing::Values(TableCase{"Base64", Base64CodingTable, TDecoderKind::MIME, '='},
-                                           TableCase{"UUE", UUECodingTable, TDecoderKind::UUE, '~'},
-                                           TableCase{"XXE", XXECodingTable, TDecoderKind::XXE, '~'}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// The alphabets spelt out, not taken from the coders' own constants.
+INSTANTIATE_TEST_SUITE_P(
+    Alphabets, DecodeTables,
+    ::testing::Values(
+        TableCase{"Base64", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", TDecoderKind::MIME,
+                  '='},
+        TableCase{"UUE", "`!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_", TDecoderKind::UUE, '~'},
+        TableCase{"XXE", "+-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", TDecoderKind::XXE, '~'}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeTableBuilding, ALaterOccurrenceWinsAndEightBitCodesStayAbsent) {
     TIdDecodeTable table{};
@@ -144,12 +148,6 @@ TEST(DecodeTableBuilding, ALaterOccurrenceWinsAndEightBitCodesStayAbsent) {
     EXPECT_EQ(table['B'], 1);
     EXPECT_EQ(table[0xE9], TIdDecoder4to3::Absent);
     EXPECT_EQ(table[0], TIdDecoder4to3::Absent);
-}
-
-TEST(DecodeTableBuilding, UUEAlphabetIsTheBackquoteThenTheCodes0x21To0x5F) {
-    ASSERT_EQ(UUECodingTable.size(), 64u);
-    EXPECT_EQ(UUECodingTable[0], '`');
-    for (std::size_t i = 1; i < 64; ++i) EXPECT_EQ(static_cast<unsigned char>(UUECodingTable[i]), 0x20 + i);
 }
 
 TEST(DecodeQuad, GivesTheThreeBytesOfAGroupWhateverItsFillCharacters) {
@@ -185,14 +183,9 @@ TEST_P(DecodeSizeError, RaisesAndWritesNothingOfThatText) {
     TIdDecoderMIME decoder;
     TMemoryStream out;
     decoder.DecodeToStream("QUJD", out);
-    try {
-        decoder.DecodeToStream(GetParam(), out);
-        FAIL() << "no size error";
-    } catch (const EIdException& e) {
-        EXPECT_STREQ(e.what(),
-                     "Ungleichm\xE4\xDFige Gr\xF6\xDF"
-                     "e in DecodeToStream.");
-    }
+    EXPECT_TRUE(Raises<EIdException>([&] { decoder.DecodeToStream(GetParam(), out); },
+                                     "Ungleichm\xE4\xDFige Gr\xF6\xDF"
+                                     "e in DecodeToStream."));
     EXPECT_EQ(out.Data(), "ABC");
     decoder.DecodeToStream("QUJD", out);
     EXPECT_EQ(out.Data(), "ABCABC");
@@ -205,12 +198,7 @@ TEST(DecodeToStream, AShortWriteOfTheFourToThreeRuleRaisesTheStreamWriteError) {
         const auto decoder = codertest::MakeDecoder(kind);
         codertest::TShortWriteStream out(2);
         const char* line = kind == TDecoderKind::MIME ? "QUJD" : kind == TDecoderKind::UUE ? "#0V%T" : "1Eq3o";
-        try {
-            decoder->DecodeToStream(line, out);
-            ADD_FAILURE() << kind << ": no write error";
-        } catch (const EWriteError& e) {
-            EXPECT_STREQ(e.what(), "Stream-Schreibfehler") << kind;
-        }
+        EXPECT_TRUE(Raises<EWriteError>([&] { decoder->DecodeToStream(line, out); }, "Stream-Schreibfehler")) << kind;
     }
 }
 

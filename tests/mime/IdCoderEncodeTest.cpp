@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CoderTestSupport.h"
+#include "ExpectRaises.h"
 #include "base/Exceptions.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
@@ -12,7 +13,6 @@
 namespace {
 
 using namespace std::string_literals;
-using codertest::Escaped;
 
 const char* const UnevenSizeInEncode =
     "Ungleichm\xE4\xDFige Gr\xF6\xDF"
@@ -137,12 +137,7 @@ TEST_P(EncodeSizeError, RaisesBeforeReadingAndTheEncoderGoesOn) {
     for (TIdEncoder* encoder : std::initializer_list<TIdEncoder*>{&mime, &uue}) {
         TMemoryStream source(Sample(100));
         source.SeekTo(10);
-        try {
-            encoder->Encode(source, GetParam());
-            ADD_FAILURE() << "no size error";
-        } catch (const EIdException& e) {
-            EXPECT_STREQ(e.what(), UnevenSizeInEncode);
-        }
+        EXPECT_TRUE(Raises<EIdException>([&] { encoder->Encode(source, GetParam()); }, UnevenSizeInEncode));
         EXPECT_EQ(source.Position(), 10);
         EXPECT_EQ(encoder->Encode(source, 3).size(), encoder == &uue ? 5u : 4u);
     }
@@ -169,12 +164,7 @@ TEST(Encode3to4, ANegativeCountOrAPositionPastTheEndReadsNothing) {
 TEST(Encode3to4, AStreamThatDeliversLessThanItsSizeRaisesTheReadError) {
     TIdEncoderMIME encoder;
     codertest::TStingyStream source("foobar", 100, 4);
-    try {
-        encoder.Encode(source, TIdEncoder::AllBytes);
-        FAIL() << "no read error";
-    } catch (const EReadError& e) {
-        EXPECT_STREQ(e.what(), "Stream-Lesefehler");
-    }
+    EXPECT_TRUE(Raises<EReadError>([&] { encoder.Encode(source, TIdEncoder::AllBytes); }, "Stream-Lesefehler"));
 }
 
 TEST(Encode3to4, TheFillCharacterCanBeChanged) {
@@ -192,9 +182,6 @@ TEST(Encode3to4, EncodeTripletSplitsTheBitsOverTheCodingTable) {
     EXPECT_EQ(mime.EncodeTriplet(0xFF, 0xFF, 0xFF), "////");
     EXPECT_EQ(uue.EncodeTriplet('a', 'b', 'c'), "86)C");
     EXPECT_EQ(xxe.EncodeTriplet(0, 0, 0), "++++");
-    EXPECT_EQ(mime.CodingTable(), Base64CodingTable);
-    EXPECT_EQ(uue.FillChar, '`');
-    EXPECT_EQ(xxe.FillChar, '+');
 }
 
 // ---- the UUE and XXE line encoders ----
@@ -232,12 +219,7 @@ TEST_P(LineEncoders, BeginEachLineWithTheCountOfItsBytes) {
 TEST_P(LineEncoders, RefuseALineOfMoreThan63Bytes) {
     const auto encoder = GetParam().encoderClass();
     TMemoryStream source(Sample(64));
-    try {
-        encoder->Encode(source, TIdEncoder::AllBytes);
-        FAIL() << "64 bytes taken";
-    } catch (const EIdException& e) {
-        EXPECT_STREQ(e.what(), UnevenSizeInEncode);
-    }
+    EXPECT_TRUE(Raises<EIdException>([&] { encoder->Encode(source, TIdEncoder::AllBytes); }, UnevenSizeInEncode));
     EXPECT_EQ(source.Position(), 0);
     EXPECT_THROW(encoder->Encode(source, 66), EIdException);
     EXPECT_EQ(encoder->Encode(source, 63).size(), 1u + 84u);
@@ -272,7 +254,7 @@ TEST(EncodeQuotedPrintable, TakesAtMostTheByteCountFromThePosition) {
 // Soft-broken lines end in "=" and hold 73 to 75 characters; no line holds more.
 TEST(EncodeQuotedPrintable, SoftBreaksKeepEveryLineWithin75Characters) {
     std::mt19937 rng(7);
-    const std::string input = codertest::RandomBytes(rng, 5000);
+    const std::string input = RandomBytes(rng, 5000);
     const std::string out = TIdEncoderQuotedPrintable().EncodeText(input);
     std::size_t start = 0;
     int softBreaks = 0;

@@ -20,7 +20,6 @@
 
 namespace {
 
-using codertest::Escaped;
 using codertest::TDecoderKind;
 
 // Room for one input between two pages that cannot be touched.
@@ -165,7 +164,7 @@ public:
     std::string Next(TDecoderKind kind) {
         switch (Pick(4)) {
             case 0:
-                return codertest::RandomBytes(FRng, Pick(300));
+                return RandomBytes(FRng, Pick(300));
             case 1:
                 return FromCharacters(kind, Pick(300));
             case 2:
@@ -202,7 +201,7 @@ private:
     }
 
     std::string GoodText(TDecoderKind kind) {
-        const std::string bytes = codertest::RandomBytes(FRng, Pick(64));
+        const std::string bytes = RandomBytes(FRng, Pick(64));
         switch (kind) {
             case TDecoderKind::MIME:
                 return TIdEncoderMIME().EncodeText(bytes);
@@ -274,7 +273,7 @@ TEST_P(GarbageInput, LongLinesToo) {
     std::mt19937 rng(77);
     TGuardedBuffer buffer(1 << 16);
     for (int i = 0; i < 20; ++i) {
-        std::string input = codertest::RandomBytes(rng, 4000 + static_cast<std::size_t>(i) * 3000);
+        std::string input = RandomBytes(rng, 4000 + static_cast<std::size_t>(i) * 3000);
         if (i % 2 == 0)
             for (std::size_t k = 0; k < input.size(); k += 7) input[k] = '=';
         input.resize(input.size() / 4 * 4);

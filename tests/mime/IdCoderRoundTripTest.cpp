@@ -7,6 +7,7 @@
 
 #include "CoderTestSupport.h"
 #include "base/StrUtils.h"
+#include "base/Strings.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
 #include "mime/IdCoderUUE.h"
@@ -15,8 +16,6 @@
 namespace {
 
 using codertest::Decode;
-using codertest::Escaped;
-using codertest::RandomBytes;
 
 // ---- round trips ----
 
@@ -126,10 +125,10 @@ TEST(RoundTrip, QuotedPrintableLineByLine) {
     }
 }
 
-// ---- the real-world corpus ----
+// ---- real-world messages (copies of four corpus messages in tests/data/corpus) ----
 
 std::vector<std::string> CorpusLines(const std::string& name) {
-    const std::string bytes = codertest::ReadFileBytes(std::string(RQ_CORPUS_DIR) + "/" + name);
+    const std::string bytes = FileBytes(std::string(RQ_TEST_DATA_DIR) + "/corpus/" + name);
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -160,9 +159,7 @@ std::vector<std::string> SectionBody(const std::vector<std::string>& lines, std:
     return body;
 }
 
-std::string Expected(const std::string& name) {
-    return codertest::ReadFileBytes(std::string(RQ_CODER_DATA_DIR) + "/" + name);
-}
+std::string Expected(const std::string& name) { return FileBytes(std::string(RQ_CODER_DATA_DIR) + "/" + name); }
 
 struct CorpusCase {
     const char* name;

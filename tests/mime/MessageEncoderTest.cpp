@@ -3,11 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "ByteMixes.h"
 #include "CoderTestSupport.h"
 #include "ExpectRaises.h"
+#include "ScratchFile.h"
 #include "WriterSupport.h"
-#include "base/Classes.h"
 #include "base/FixedTexts.h"
+#include "base/Streams.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderUUE.h"
 #include "mime/IdCoderXXE.h"
@@ -16,8 +18,6 @@
 #include "mime/IdMessageEncoder.h"
 
 namespace {
-
-using codertest::Escaped;
 
 std::string Encoded(TIdMessageEncoder& encoder, std::string_view bytes) {
     TMemoryStream source{std::string(bytes)};

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ExpectRaises.h"
+#include "FileBytes.h"
 #include "base/FileUtils.h"
 #include "mime/IdMIMEBoundary.h"
 #include "mime/IdMessageParts.h"
@@ -14,11 +15,6 @@ namespace {
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
@@ -56,9 +52,9 @@ TEST(MIMEBoundary, PushComparesOnlyTheTopAndIgnoresEmptyBoundaries) {
     stack.Push("x");
     stack.Push("abc");
     ASSERT_EQ(stack.Count(), 3);
-    EXPECT_EQ(stack.Boundaries()[0], "abc");
-    EXPECT_EQ(stack.Boundaries()[1], "x");
-    EXPECT_EQ(stack.Boundaries()[2], "abc");
+    EXPECT_EQ(stack.Boundaries().LineAt(0), "abc");
+    EXPECT_EQ(stack.Boundaries().LineAt(1), "x");
+    EXPECT_EQ(stack.Boundaries().LineAt(2), "abc");
     stack.Pop();
     EXPECT_EQ(stack.Top(), "x");
     stack.ClearAll();
@@ -109,10 +105,10 @@ TEST(MessageParts, HeaderPropertiesReadAndWriteTheHeaderFields) {
     text.SetContentType("text/plain");
     text.SetContentTransfer("base64");
     EXPECT_EQ(text.ContentType(), "text/plain");
-    EXPECT_EQ(text.HeaderFields.Count(), 2);
+    EXPECT_EQ(text.HeaderFields.LineCount(), 2);
     text.SetContentType("");
     EXPECT_EQ(text.ContentType(), "");
-    EXPECT_EQ(text.HeaderFields.Count(), 1);
+    EXPECT_EQ(text.HeaderFields.LineCount(), 1);
 }
 
 TEST(MessageParts, ItemsAndTheGenericAddCheckTheirLimits) {
@@ -134,7 +130,7 @@ TEST(MessageParts, TallyCountsTextsAttachmentsAndRelatedParts) {
     parts.Tally();
     EXPECT_EQ(parts.TextPartTally + parts.AttachmentTally + parts.RelatedPartTally, 0);
     parts.AddText();
-    parts.AddAttachment().ExtraHeaders.Add("Content-ID: <a1>");
+    parts.AddAttachment().ExtraHeaders.AppendLine("Content-ID: <a1>");
     parts.AddAttachment();
     parts.AddText();
     parts.Tally();
@@ -160,7 +156,7 @@ TEST(MessageParts, CopyFromCopiesOnlyBetweenPartsOfOneClass) {
     source.SetContentType("application/octet-stream");
     source.SetContentTransfer("base64");
     source.SetContentDisposition("attachment");
-    source.ExtraHeaders.Add("Content-ID: <c>");
+    source.ExtraHeaders.AppendLine("Content-ID: <c>");
     TIdAttachment target("/y/target.bin");
     target.CopyFrom(&source);
     EXPECT_EQ(target.FileName, "source.bin");
@@ -171,7 +167,7 @@ TEST(MessageParts, CopyFromCopiesOnlyBetweenPartsOfOneClass) {
     EXPECT_EQ(target.ExtraHeaders.ReadValue("Content-ID"), "<c>");
 
     TIdText text;
-    text.Body.Add("line");
+    text.Body.AppendLine("line");
     TIdText textCopy;
     textCopy.CopyFrom(&text);
     EXPECT_EQ(textCopy.Body.JoinLines(), "line\r\n");
@@ -187,8 +183,8 @@ TEST(MessageParts, SaveAsReplacesTheDestinationAndReportsFailure) {
     WriteFile(destination, "an older and longer file");
     TIdAttachment attachment(stored);
     EXPECT_TRUE(attachment.SaveAs(destination));
-    EXPECT_EQ(ReadFile(destination), std::string("new\0content", 11));
-    EXPECT_EQ(ReadFile(stored), std::string("new\0content", 11));
+    EXPECT_EQ(FileBytes(destination), std::string("new\0content", 11));
+    EXPECT_EQ(FileBytes(stored), std::string("new\0content", 11));
     EXPECT_TRUE(
         Raises<EIdException>([&] { TIdAttachment().SaveAs(destination); }, "Fehler beim Speichern der Anlage."));
     EXPECT_TRUE(Raises<EIdException>([&] { attachment.SaveAs(TempFolder() + "no/such/folder/x"); },

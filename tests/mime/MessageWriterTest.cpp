@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "ByteMixes.h"
 #include "CoderTestSupport.h"
 #include "ExpectRaises.h"
 #include "ScopedEnv.h"
+#include "ScratchFile.h"
 #include "WriterSupport.h"
 #include "base/FixedTexts.h"
 #include "base/StrUtils.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-using codertest::Escaped;
 using Lines = std::vector<std::string>;
 
 const std::string Mixed = "=_NextPart_2rfkrvqlsadvnqw3nerasdf";
@@ -36,7 +37,7 @@ protected:
 
     static void SetLines(TStrings& lines, const Lines& values) {
         lines.Clear();
-        for (const auto& value : values) lines.Add(value);
+        for (const auto& value : values) lines.AppendLine(value);
     }
     // The text after the header's empty line.
     static std::string BodyOf(const std::string& text) {
@@ -110,7 +111,7 @@ TEST_F(Writer, MixedMessageWithBodyAndAttachmentLineByLine) {
     EXPECT_EQ(attachment.ContentTransfer(), "base64");
     EXPECT_EQ(attachment.ContentDisposition(), "attachment");
     EXPECT_EQ(attachment.ContentType(), "application/octet-stream");
-    EXPECT_EQ(msg.Body[1], ".x");
+    EXPECT_EQ(msg.Body.LineAt(1), ".x");
 }
 
 TEST_F(Writer, TwoTextPartsWithoutAttachmentGoInQuotedPrintable) {
@@ -121,7 +122,7 @@ TEST_F(Writer, TwoTextPartsWithoutAttachmentGoInQuotedPrintable) {
                                         "a=b"});
     auto& html = msg.Parts.AddText();
     html.SetContentType("text/html");
-    html.ExtraHeaders.Add("X-Part: 2");
+    html.ExtraHeaders.AppendLine("X-Part: 2");
     SetLines(html.Body, {"<p>x</p>"});
 
     const Lines expected = Joined({{Preamble, ""},
@@ -255,8 +256,8 @@ TEST_F(Writer, CharsetParameterJoinsTheContentTypeAgainOnEveryBuild) {
     EXPECT_EQ(first.ReadValue("Content-Type"), "charset=\"windows-1251\"");
     TIdHeaderList second = msg.BuildHeaderLines();
     EXPECT_EQ(second.ReadValue("Content-Type"), "charset=\"windows-1251\"; charset=\"windows-1251\"");
-    EXPECT_EQ(second[0], "Content-Type: charset=\"windows-1251\";");
-    EXPECT_EQ(second[1], "\tcharset=\"windows-1251\"");
+    EXPECT_EQ(second.LineAt(0), "Content-Type: charset=\"windows-1251\";");
+    EXPECT_EQ(second.LineAt(1), "\tcharset=\"windows-1251\"");
 }
 
 TEST_F(Writer, EightBitNamesAndSubjectsAreEncodedWords) {
@@ -289,17 +290,17 @@ TEST_F(Writer, KeptHeaderLinesComeFirstAndBuiltOnesReplaceTheirNamesInPlace) {
     msg.Subject = "new";
     msg.Priority = TIdMessagePriority::mpHighest;
     SetLines(msg.ExtraHeaders, {"X-Old: again", "X-Extra: 1"});
-    msg.NewsGroups.Add("a.b");
-    msg.NewsGroups.Add("c d");
+    msg.NewsGroups.AppendLine("a.b");
+    msg.NewsGroups.AppendLine("c d");
     TIdHeaderList header = msg.BuildHeaderLines();
-    ASSERT_GE(header.Count(), 4);
-    EXPECT_EQ(header[0], "Message-Id: <1@x>");
-    EXPECT_EQ(header[1], "Subject: new");
-    EXPECT_EQ(header[2], "X-Old: y");
+    ASSERT_GE(header.LineCount(), 4);
+    EXPECT_EQ(header.LineAt(0), "Message-Id: <1@x>");
+    EXPECT_EQ(header.LineAt(1), "Subject: new");
+    EXPECT_EQ(header.LineAt(2), "X-Old: y");
     EXPECT_EQ(header.ReadValue("Newsgroups"), "a.b,\"c d\"");
     EXPECT_EQ(header.ReadValue("X-Priority"), "1");
-    EXPECT_EQ(header[header.Count() - 2], "X-Old: again");
-    EXPECT_EQ(header[header.Count() - 1], "X-Extra: 1");
+    EXPECT_EQ(header.LineAt(header.LineCount() - 2), "X-Old: again");
+    EXPECT_EQ(header.LineAt(header.LineCount() - 1), "X-Extra: 1");
 }
 
 TEST_F(Writer, PriorityIsItsOrdinalPlusOne) {
@@ -339,8 +340,9 @@ TEST_F(Writer, HeaderOnlyWritesTheHeaderAndItsEmptyLine) {
     EXPECT_EQ(text.find("body"), std::string::npos);
 }
 
-// ---- Mends: line breaks and quotes cannot leave their header ----
+// ---- Line breaks and quotes cannot leave their header ----
 
+// Deliberately differs from the original program: a bare CR or LF in a header value stays inside that header.
 TEST_F(Writer, ALineBreakInAHeaderValueStaysInsideItsHeader) {
     TIdMessage msg;
     msg.Subject = "x\nBcc: y";
@@ -354,6 +356,7 @@ TEST_F(Writer, ALineBreakInAHeaderValueStaysInsideItsHeader) {
     EXPECT_NE(std::find(header.begin(), header.end(), " Bcc: y"), header.end());
 }
 
+// Deliberately differs from the original program: quoted parameters escape quotes and backslashes.
 TEST_F(Writer, AttachmentNamesCannotLeaveTheirQuotes) {
     const TScratchFile file("abc");
     TIdMessage msg;
@@ -370,7 +373,7 @@ TEST_F(Writer, AttachmentNamesCannotLeaveTheirQuotes) {
     EXPECT_FALSE(has("X-Injected: 1\""));
 }
 
-// ---- Mend: dot-stuffing of every written body line ----
+// ---- Dot-stuffing of every written body line ----
 
 struct StuffCase {
     const char* name;
@@ -382,6 +385,7 @@ std::ostream& operator<<(std::ostream& os, const StuffCase& c) { return os << c.
 
 class DotStuffing : public Writer, public ::testing::WithParamInterface<StuffCase> {};
 
+// Deliberately differs from the original program: every written body line beginning with "." gets another.
 TEST_P(DotStuffing, EveryBodyLineBeginningWithADotGetsAnotherAndTheMessageStaysAsItWas) {
     const auto& c = GetParam();
     TIdMessage msg;
@@ -394,7 +398,7 @@ TEST_P(DotStuffing, EveryBodyLineBeginningWithADotGetsAnotherAndTheMessageStaysA
 
 void SetBody(TStrings& body, const Lines& lines) {
     body.Clear();
-    for (const auto& line : lines) body.Add(line);
+    for (const auto& line : lines) body.AppendLine(line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -432,6 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Content-Transfer-Encoding: quoted-printable", "", "..", std::string(72, 'x') + "=",
                                  "..y", "", "--" + Mixed + "--"}}));
 
+// Deliberately differs from the original program: every written body line beginning with "." gets another.
 TEST_F(Writer, UUELineOfFourteenBytesBeginsWithADotAndIsStuffed) {
     const std::string bytes = MixBytes(45 + 14);
     const TScratchFile file(bytes);

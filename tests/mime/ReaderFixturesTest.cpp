@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "MessageDump.h"
 #include "ScopedEnv.h"
 

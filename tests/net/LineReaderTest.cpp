@@ -2,9 +2,10 @@
 
 #include <memory>
 
+#include "ExpectRaises.h"
 #include "ScriptedServer.h"
-#include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "base/Streams.h"
 #include "net/IdIOHandlerStream.h"
 #include "net/IdTCPClient.h"
 
@@ -12,17 +13,9 @@ namespace {
 
 using S = ScriptedServer;
 
-std::unique_ptr<TIdTCPClient> ConnectTo(ScriptedServer& server) {
-    auto client = std::make_unique<TIdTCPClient>();
-    client->Host = "127.0.0.1";
-    client->Port = server.Port();
-    client->OpenConnection();
-    return client;
-}
-
 TEST(LineReader, StripsLfAndOneCrOnly) {
     ScriptedServer server({S::Send("a\r\nb\nc\r\r\n\r\n" + std::string("x\0y", 3) + "\n"), S::Close()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     EXPECT_EQ(client->ReceiveLine(), "a");
     EXPECT_EQ(client->ReceiveLine(), "b");
     EXPECT_EQ(client->ReceiveLine(), "c\r");
@@ -45,19 +38,14 @@ class LineLimitTest : public ::testing::TestWithParam<LimitCase> {};
 TEST_P(LineLimitTest, AppliesToTheBytesBeforeTheLf) {
     const std::string body(GetParam().bodyLength, 'q');
     ScriptedServer server({S::Send(body + "\r\nnext\r\n"), S::Close()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     if (GetParam().passes) {
         EXPECT_EQ(client->ReceiveLine(), body);
         EXPECT_EQ(client->ReceiveLine(), "next");
     } else {
-        try {
-            client->ReceiveLine();
-            FAIL();
-        } catch (const EIdReadLnMaxLineLengthExceeded& e) {
-            EXPECT_EQ(e.Message(),
-                      "Max. Zeilenl\xE4nge \xFC"
-                      "berschritten.");
-        }
+        EXPECT_TRUE(Raises<EIdReadLnMaxLineLengthExceeded>([&] { client->ReceiveLine(); },
+                                                           "Max. Zeilenl\xE4nge \xFC"
+                                                           "berschritten."));
     }
 }
 
@@ -69,7 +57,7 @@ TEST(LineReader, LongLineWithoutEndFailsWithoutWaitingForTheRest) {
     // The server never finishes the line and never closes: the reader must
     // give up as soon as the limit is passed.
     ScriptedServer server({S::Send(std::string(20000, 'z')), S::Await()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     EXPECT_THROW(client->ReceiveLine(), EIdReadLnMaxLineLengthExceeded);
     client->SendLine("bye");
     client->CloseConnection();
@@ -78,14 +66,10 @@ TEST(LineReader, LongLineWithoutEndFailsWithoutWaitingForTheRest) {
 
 TEST(LineReader, ServerClosingMidLineLosesTheFragment) {
     ScriptedServer server({S::Send("whole\r\nhal"), S::Close()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     EXPECT_EQ(client->ReceiveLine(), "whole");
-    try {
-        client->ReceiveLine();
-        FAIL();
-    } catch (const EIdConnClosedGracefully& e) {
-        EXPECT_EQ(e.Message(), "Die Verbindung wurde erfolgreich geschlossen.");
-    }
+    EXPECT_TRUE(Raises<EIdConnClosedGracefully>([&] { client->ReceiveLine(); },
+                                                "Die Verbindung wurde erfolgreich geschlossen."));
 }
 
 TEST(LineReader, LinesSplitAcrossManyPacketsComeBackWhole) {
@@ -101,7 +85,7 @@ TEST(LineReader, LinesSplitAcrossManyPacketsComeBackWhole) {
     }
     script.push_back(S::Close());
     ScriptedServer server(std::move(script));
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     std::string got;
     for (int i = 0; i < 200; ++i) got += client->ReceiveLine() + "|";
     EXPECT_EQ(got, expected);
@@ -109,7 +93,7 @@ TEST(LineReader, LinesSplitAcrossManyPacketsComeBackWhole) {
 
 TEST(LineReader, SendLineAddsCrLfAndConvertsNothing) {
     ScriptedServer server({S::Await(), S::Await()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     client->SendLine("HELO \xE4\xFF");
     client->SendLine("");
     client->BeginWriteBuffer();
@@ -125,7 +109,7 @@ TEST(LineReader, SendLineAddsCrLfAndConvertsNothing) {
 
 TEST(LineReader, ClosingDropsOutputStillBuffered) {
     ScriptedServer server({});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     client->SendLine("sent at once");
     client->BeginWriteBuffer();
     client->SendLine("half a message");
@@ -138,13 +122,8 @@ TEST(Connecting, RefusedAndUnknownHostsAreClearErrors) {
     TIdTCPClient client;
     client.Host = "127.0.0.1";
     client.Port = UnusedLocalPort();
-    try {
-        client.OpenConnection();
-        FAIL();
-    } catch (const EIdSocketError& e) {
-        EXPECT_EQ(e.Message(), "Socket-Fehler # 111\r\nConnection refused");
-        EXPECT_EQ(e.LastError(), 111);
-    }
+    EXPECT_TRUE(Raises<EIdSocketError>([&] { client.OpenConnection(); }, "Socket-Fehler # 111\r\nConnection refused",
+                                       [&](const EIdSocketError& e) { EXPECT_EQ(e.LastError(), 111); }));
     client.Host = "no-such-host.invalid";
     client.Port = 25;
     EXPECT_THROW(client.OpenConnection(), EIdHostNotFound);
@@ -154,7 +133,7 @@ TEST(Connecting, RefusedAndUnknownHostsAreClearErrors) {
 
 TEST(Connecting, WritingToAVanishedPeerRaisesInsteadOfKillingTheProcess) {
     ScriptedServer server({S::Close()});
-    auto client = ConnectTo(server);
+    auto client = ConnectedClient(server.Port());
     server.Received();  // the server has closed
     const std::string block(1 << 16, 'w');
     EXPECT_THROW(
@@ -171,14 +150,9 @@ TEST(StreamLines, EndOfTheStoredTextIsAReadTimeout) {
     connection.SetIOHandler(std::make_unique<TIdIOHandlerStream>(&input, &output));
     EXPECT_EQ(connection.ReceiveLine(), "one");
     EXPECT_EQ(connection.ReceiveLine(), "two");
-    try {
-        connection.ReceiveLine();
-        FAIL();
-    } catch (const EIdReadTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Lesen");
-    }
+    EXPECT_TRUE(Raises<EIdReadTimeout>([&] { connection.ReceiveLine(); },
+                                       "Zeit\xFC"
+                                       "berschreitung beim Lesen"));
 }
 
 TEST(StreamLines, ReadsLinesLongerThanOneChunk) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ExpectRaises.h"
 #include "ScriptedServer.h"
 #include "base/Exceptions.h"
 #include "net/IdRFCReply.h"
@@ -28,9 +29,7 @@ TEST_P(ReadReplyTest, ReadsOneWholeReply) {
     const auto& c = GetParam();
     ScriptedServer server({S::Send(c.wire + "NEXT\r\n"), S::Close()});
     TIdTCPClient client;
-    client.Host = "127.0.0.1";
-    client.Port = server.Port();
-    client.OpenConnection();
+    ConnectTo(client, server.Port());
     client.ReadReply();
     EXPECT_EQ(client.LastReply().TextCode(), c.textCode);
     EXPECT_EQ(client.LastReply().NumericCode(), c.numericCode);
@@ -61,9 +60,7 @@ class ReplyDialogue : public ::testing::Test {
 protected:
     void Start(std::vector<ScriptedServer::Step> script) {
         FServer = std::make_unique<ScriptedServer>(std::move(script));
-        FClient.Host = "127.0.0.1";
-        FClient.Port = FServer->Port();
-        FClient.OpenConnection();
+        ConnectTo(FClient, FServer->Port());
     }
     std::unique_ptr<ScriptedServer> FServer;
     TIdTCPClient FClient;
@@ -72,13 +69,11 @@ protected:
 TEST_F(ReplyDialogue, AllowedCodePassesAndRefusedCodeRaisesWithTheReply) {
     Start({S::Await(), S::Send("251 forwarded\r\n"), S::Await(), S::Send("550 no such user\r\n"), S::Close()});
     EXPECT_EQ(FClient.SendCommand("RCPT TO:<a@b>", {250, 251}), 251);
-    try {
-        FClient.SendCommand("RCPT TO:<c@d>", {250, 251});
-        FAIL();
-    } catch (const EIdProtocolReplyError& e) {
-        EXPECT_EQ(e.ReplyCode(), 550);
-        EXPECT_EQ(e.Message(), "550 no such user\r\n");
-    }
+    EXPECT_TRUE(Raises<EIdProtocolReplyError>(
+        [&] {
+            FClient.SendCommand("RCPT TO:<c@d>", {250, 251});
+        },
+        "550 no such user\r\n", [&](const EIdProtocolReplyError& e) { EXPECT_EQ(e.ReplyCode(), 550); }));
     // The refused reply stays the last one.
     EXPECT_EQ(FClient.LastReply().NumericCode(), 550);
     EXPECT_EQ(FServer->ReceivedLines(), (std::vector<std::string>{"RCPT TO:<a@b>", "RCPT TO:<c@d>"}));
@@ -87,13 +82,8 @@ TEST_F(ReplyDialogue, AllowedCodePassesAndRefusedCodeRaisesWithTheReply) {
 TEST_F(ReplyDialogue, MultiLineRefusalCarriesEveryLine) {
     Start({S::Send("554-first\r\n554 second\r\n"), S::Close()});
     const std::int16_t allowed[] = {220};
-    try {
-        FClient.ReadCheckedReply(allowed);
-        FAIL();
-    } catch (const EIdProtocolReplyError& e) {
-        EXPECT_EQ(e.ReplyCode(), 554);
-        EXPECT_EQ(e.Message(), "554-first\r\n554 second\r\n");
-    }
+    EXPECT_TRUE(Raises<EIdProtocolReplyError>([&] { FClient.ReadCheckedReply(allowed); }, "554-first\r\n554 second\r\n",
+                                              [&](const EIdProtocolReplyError& e) { EXPECT_EQ(e.ReplyCode(), 554); }));
 }
 
 TEST_F(ReplyDialogue, MinusOneChecksNothingAndOneCodeChecksThatCode) {
@@ -131,6 +121,7 @@ class ReplyBoundTest : public ReplyDialogue, public ::testing::WithParamInterfac
 
 // Blank lines before a reply and lines kept in it are bounded, so a server
 // cannot keep the client reading, or its memory growing, for ever.
+// Deliberately differs from the original program: a reply has a bound on its lines and bytes.
 TEST_P(ReplyBoundTest, TooManyLinesOrBytesAreAProtocolError) {
     const auto& c = GetParam();
     Start({S::Send(c.wire), S::Close()});
@@ -139,14 +130,9 @@ TEST_P(ReplyBoundTest, TooManyLinesOrBytesAreAProtocolError) {
         EXPECT_EQ(FClient.LastReply().NumericCode(), 220);
         return;
     }
-    try {
-        FClient.ReadReply();
-        FAIL() << "no error raised";
-    } catch (const EIdReplyTooLong& e) {
-        EXPECT_EQ(e.Message(),
-                  "Max. Antwortl\xE4nge \xFC"
-                  "berschritten.");
-    }
+    EXPECT_TRUE(Raises<EIdReplyTooLong>([&] { FClient.ReadReply(); },
+                                        "Max. Antwortl\xE4nge \xFC"
+                                        "berschritten."));
 }
 
 const std::string LongLine = "220-" + std::string(16000, 'w') + "\r\n";
@@ -162,28 +148,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A refused reply of thousands of lines gives an error box of a few lines.
+// Deliberately differs from the original program: the error text of a refusal is cut to its first lines.
 TEST_F(ReplyDialogue, HugeRefusalShowsItsFirstLinesAndHowManyMoreFollowed) {
     const std::string wide(300, 'v');
     Start({S::Send("554-" + wide + "\r\n" + Repeated("554-more\r\n", 2998) + "554 end\r\n"), S::Close()});
     const std::int16_t allowed[] = {220};
-    try {
-        FClient.ReadCheckedReply(allowed);
-        FAIL() << "no error raised";
-    } catch (const EIdProtocolReplyError& e) {
-        EXPECT_EQ(e.ReplyCode(), 554);
-        EXPECT_EQ(e.Message(), "554-" + wide.substr(0, 196) + "...\r\n" + Repeated("554-more\r\n", 19) +
-                                   "... (2980 weitere Zeilen)\r\n");
-    }
+    EXPECT_TRUE(Raises<EIdProtocolReplyError>(
+        [&] { FClient.ReadCheckedReply(allowed); },
+        "554-" + wide.substr(0, 196) + "...\r\n" + Repeated("554-more\r\n", 19) + "... (2980 weitere Zeilen)\r\n",
+        [&](const EIdProtocolReplyError& e) { EXPECT_EQ(e.ReplyCode(), 554); }));
     // The record keeps the whole reply; only the box text is cut.
-    EXPECT_EQ(FClient.LastReply().Text().Count(), 3000);
+    EXPECT_EQ(FClient.LastReply().Text().LineCount(), 3000);
 }
 
 TEST(ReadNonEmptyLine, GivesUpAfterTheAttemptsWithAnEmptyResult) {
     ScriptedServer server({S::Send("\r\n \r\n\t\r\nlate\r\n"), S::Close()});
     TIdTCPClient client;
-    client.Host = "127.0.0.1";
-    client.Port = server.Port();
-    client.OpenConnection();
+    ConnectTo(client, server.Port());
     EXPECT_EQ(client.ReadNonEmptyLine(3), "");
     EXPECT_EQ(client.ReadNonEmptyLine(3), "late");
 }
@@ -211,12 +192,12 @@ TEST(RFCReply, ParseTakesTheTrimmedFourCharacterCode) {
     reply.ParseReply(lines);
     EXPECT_EQ(reply.TextCode(), "");
     EXPECT_EQ(reply.NumericCode(), 0);
-    lines.Add(" 25 rest");
+    lines.AppendLine(" 25 rest");
     reply.ParseReply(lines);
     EXPECT_EQ(reply.TextCode(), "25");
     EXPECT_EQ(reply.NumericCode(), 25);
     lines.Clear();
-    lines.Add("$1F-hex");
+    lines.AppendLine("$1F-hex");
     reply.ParseReply(lines);
     EXPECT_EQ(reply.TextCode(), "$1F");
     EXPECT_EQ(reply.NumericCode(), 31);
@@ -225,8 +206,8 @@ TEST(RFCReply, ParseTakesTheTrimmedFourCharacterCode) {
 TEST(RFCReply, CopyToAnotherReplyOrRefuse) {
     TIdRFCReply source;
     TStringList lines;
-    lines.Add("250-a");
-    lines.Add("250 b");
+    lines.AppendLine("250-a");
+    lines.AppendLine("250 b");
     source.ParseReply(lines);
     TIdRFCReply target;
     source.CopyTo(&target);
@@ -235,27 +216,17 @@ TEST(RFCReply, CopyToAnotherReplyOrRefuse) {
     EXPECT_EQ(target.Text().Items(), lines.Items());
 
     TPersistent other;
-    try {
-        source.CopyTo(&other);
-        FAIL();
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "TIdRFCReply kann nicht zu TPersistent zugewiesen werden");
-    }
+    EXPECT_TRUE(Raises<EConvertError>([&] { source.CopyTo(&other); },
+                                      "TIdRFCReply kann nicht zu TPersistent zugewiesen werden"));
 }
 
 TEST(RFCReply, RaiseReplyErrorAsUsesTheGivenClass) {
     ScriptedServer server({S::Send("421 closing\r\n"), S::Close()});
     TIdTCPClient client;
-    client.Host = "127.0.0.1";
-    client.Port = server.Port();
-    client.OpenConnection();
+    ConnectTo(client, server.Port());
     client.ReadReply();
-    try {
-        client.RaiseReplyErrorAs<EIdConnClosedGracefully>();
-        FAIL();
-    } catch (const EIdConnClosedGracefully& e) {
-        EXPECT_EQ(e.Message(), "421 closing\r\n");
-    }
+    EXPECT_TRUE(Raises<EIdConnClosedGracefully>([&] { client.RaiseReplyErrorAs<EIdConnClosedGracefully>(); },
+                                                "421 closing\r\n"));
 }
 
 }  // namespace

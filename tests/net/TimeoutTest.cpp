@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ExpectRaises.h"
 #include "ShortTimeouts.h"
 #include "base/Exceptions.h"
 #include "net/IdTCPClient.h"
@@ -57,39 +58,32 @@ protected:
     ShortTimeouts Short{400, 300};
 };
 
+// Deliberately differs from the original program: reads have a time-out.
 TEST_F(Timeouts, ServerThatNeverSpeaksEndsTheReadWithTheReadTimeoutText) {
     Listener listener(4);
     auto client = ClientFor(listener.Port());
     client->OpenConnection();
     const auto start = Clock::now();
-    try {
-        client->ReceiveLine();
-        FAIL() << "no error raised";
-    } catch (const EIdReadTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Lesen");
-    }
+    EXPECT_TRUE(Raises<EIdReadTimeout>([&] { client->ReceiveLine(); },
+                                       "Zeit\xFC"
+                                       "berschreitung beim Lesen"));
     EXPECT_GE(SecondsSince(start), 0.25);
     EXPECT_LT(SecondsSince(start), 5.0);
 }
 
+// Deliberately differs from the original program: writes have a time-out.
 TEST_F(Timeouts, ServerThatStopsReadingEndsTheWriteWithItsOwnText) {
     Listener listener(4);
     auto client = ClientFor(listener.Port());
     client->OpenConnection();
     // Far more than the socket buffers on both sides hold.
     const std::string bytes(64u << 20, 'x');
-    try {
-        client->SendBytes(bytes);
-        FAIL() << "no error raised";
-    } catch (const EIdWriteTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Schreiben");
-    }
+    EXPECT_TRUE(Raises<EIdWriteTimeout>([&] { client->SendBytes(bytes); },
+                                        "Zeit\xFC"
+                                        "berschreitung beim Schreiben"));
 }
 
+// Deliberately differs from the original program: connecting has a time-out.
 TEST_F(Timeouts, ConnectAttemptThatIsNeverAnsweredEndsWithTheConnectTimeoutText) {
     // A full accept queue makes the system drop further attempts unanswered,
     // as a filtering firewall does.
@@ -106,14 +100,9 @@ TEST_F(Timeouts, ConnectAttemptThatIsNeverAnsweredEndsWithTheConnectTimeoutText)
     }
     auto client = ClientFor(listener.Port());
     const auto start = Clock::now();
-    try {
-        client->OpenConnection();
-        FAIL() << "no error raised";
-    } catch (const EIdConnectTimeout& e) {
-        EXPECT_EQ(e.Message(),
-                  "Zeit\xFC"
-                  "berschreitung beim Verbinden");
-    }
+    EXPECT_TRUE(Raises<EIdConnectTimeout>([&] { client->OpenConnection(); },
+                                          "Zeit\xFC"
+                                          "berschreitung beim Verbinden"));
     EXPECT_GE(SecondsSince(start), 0.35);
     EXPECT_LT(SecondsSince(start), 5.0);
     EXPECT_FALSE(client->Connected());

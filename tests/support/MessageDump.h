@@ -22,6 +22,3 @@ std::string DumpMessage(const TIdMessage& message, const Exception* failure);
 // Reads raw (the stored form) through TIdMessage::ParseFromStream and dumps
 // what was read, the failure included.
 std::string ParseAndDump(std::string_view raw);
-
-// Reads a whole file; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFile.h"
 #include "WriterSupport.h"
 #include "mime/IdMessage.h"
 

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "net/IdTCPClient.h"
+
 namespace {
 
 int ListenOnLoopback(int& port) {
@@ -112,4 +114,25 @@ int UnusedLocalPort() {
     const int s = ListenOnLoopback(port);
     ::close(s);
     return port;
+}
+
+std::vector<ScriptedServer::Step> ScriptedServer::Replies(const std::vector<std::string>& replies) {
+    std::vector<Step> script;
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        if (i > 0) script.push_back(Await());
+        script.push_back(Send(replies[i]));
+    }
+    return script;
+}
+
+void ConnectTo(TIdTCPClient& client, int port) {
+    client.Host = "127.0.0.1";
+    client.Port = port;
+    client.OpenConnection();
+}
+
+std::unique_ptr<TIdTCPClient> ConnectedClient(int port) {
+    auto client = std::make_unique<TIdTCPClient>();
+    ConnectTo(*client, port);
+    return client;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     static Step Close() { return {Step::CloseNow, {}}; }
     // Neither reads nor sends for a while: a server that stopped listening.
     static Step Pause(int ms) { return {Step::PauseMs, {}, ms}; }
+    // The first reply at once, then each next one after a line from the
+    // client (a mail server's dialogue: greeting, then a reply a command).
+    static std::vector<Step> Replies(const std::vector<std::string>& replies);
 
     explicit ScriptedServer(std::vector<Step> script);
     ~ScriptedServer();
@@ -43,3 +47,8 @@ private:
 
 // A free port on 127.0.0.1 where nothing listens (for refused connections).
 int UnusedLocalPort();
+
+class TIdTCPClient;
+// Opens the client's connection to port on 127.0.0.1.
+void ConnectTo(TIdTCPClient& client, int port);
+std::unique_ptr<TIdTCPClient> ConnectedClient(int port);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "FileBytes.h"
 #include "MessageDump.h"
 
 namespace {
