@@ -18,7 +18,8 @@
 #include "ByteMixes.h"
 #include "LocalPeers.h"
 #include "ScratchFile.h"
-#include "mail/MailDialogues.h"
+#include "mail/Pop3Dialogue.h"
+#include "mail/SmtpDialogue.h"
 #include "net/IdTCPClient.h"
 
 namespace {

@@ -11,7 +11,8 @@
 #include "BenchSupport.h"
 #include "LocalPeers.h"
 #include "ScratchFile.h"
-#include "mail/MailDialogues.h"
+#include "mail/Pop3Dialogue.h"
+#include "mail/SmtpDialogue.h"
 #include "net/IdTCPClient.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <climits>
 
 #include "base/Cp1251.h"
-#include "mail/LogText.h"
+#include "base/LogText.h"
 
 namespace {
 

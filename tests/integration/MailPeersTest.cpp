@@ -18,8 +18,9 @@
 #include "base/Exceptions.h"
 #include "base/FileUtils.h"
 #include "mail/Base64Lines.h"
-#include "mail/MailDialogues.h"
+#include "mail/Pop3Dialogue.h"
 #include "mail/ProtocolLog.h"
+#include "mail/SmtpDialogue.h"
 #include "net/IdTCPClient.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "ScriptedServer.h"
 #include "ShortTimeouts.h"
 #include "base/Exceptions.h"
-#include "mail/MailDialogues.h"
+#include "mail/Pop3Dialogue.h"
 #include "net/IdTCPClient.h"
 
 namespace {

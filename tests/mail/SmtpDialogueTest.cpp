@@ -16,7 +16,7 @@
 #include "base/Exceptions.h"
 #include "base/FileUtils.h"
 #include "mail/Base64Lines.h"
-#include "mail/MailDialogues.h"
+#include "mail/SmtpDialogue.h"
 #include "net/IdTCPClient.h"
 
 namespace {
