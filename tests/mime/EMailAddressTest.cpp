@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/CharScan.h"
 #include "base/Exceptions.h"
 #include "mime/IdEMailAddress.h"
 

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "HexText.h"
+#include "base/CharScan.h"
 #include "base/Exceptions.h"
 #include "mime/IdCoderHeader.h"
+#include "mime/JisConverters.h"
 
 namespace {
 

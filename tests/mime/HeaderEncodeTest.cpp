@@ -8,6 +8,7 @@
 
 #include "HexText.h"
 #include "mime/IdCoderHeader.h"
+#include "mime/JisConverters.h"
 
 namespace {
 

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/CharScan.h"
 #include "base/Exceptions.h"
 #include "base/StrUtils.h"
 #include "mime/IdCoderHeader.h"
 #include "mime/IdEMailAddress.h"
 #include "mime/IdHeaderList.h"
+#include "mime/JisConverters.h"
 
 namespace {
 
