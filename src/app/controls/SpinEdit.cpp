@@ -1,4 +1,4 @@
-#include "app/SpinEdit.h"
+#include "app/controls/SpinEdit.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/GlyphButtons.h"
+#include "app/controls/GlyphButtons.h"
 
 #include <qdrawutil.h>
 

@@ -1,4 +1,4 @@
-#include "app/LogView.h"
+#include "app/controls/LogView.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

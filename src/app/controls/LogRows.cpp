@@ -1,4 +1,4 @@
-#include "app/LogRows.h"
+#include "app/controls/LogRows.h"
 
 namespace {
 
