@@ -144,12 +144,3 @@ private:
     TUiServices& FUi;
     TfmLog* FLog = nullptr;
 };
-
-// Gives each listed button a two-image glyph: its own picture on the left
-// and a grey copy on the right, shown while the button is disabled. Stops
-// quietly at the first element that is no picture button or whose glyph is
-// not square; that one and the rest keep their glyphs.
-void MakeDisabledGlyphs(const std::vector<QObject*>& buttons);
-
-// The grey a pixel becomes in a disabled glyph: from 96 (black) to 223 (white).
-int GreyLevel(QRgb pixel);
