@@ -21,6 +21,7 @@
 #include "app/controls/ListView.h"
 #include "app/controls/SpinEdit.h"
 #include "app/uLog.h"
+#include "base/ScopeExit.h"
 #include "base/StrUtils.h"
 #include "mail/ReceivedMessageView.h"
 
@@ -401,14 +402,9 @@ TFetchRequest TfmMain::FetchRequestFromFields() const {
 void TfmMain::sbtSendClick() {
     const TFocusReturn focus(this);
     SetSendControlsEnabled(false);
-    try {
-        sbtShowLog->click();
-        RunSmtpDialogue(IdTCPClient, SendRequestFromFields(), *this);
-    } catch (...) {
-        EndSendDialogue();
-        throw;
-    }
-    EndSendDialogue();
+    const TScopeExit end([this] { EndSendDialogue(); });
+    sbtShowLog->click();
+    RunSmtpDialogue(IdTCPClient, SendRequestFromFields(), *this);
 }
 
 void TfmMain::EndSendDialogue() {
@@ -423,18 +419,13 @@ void TfmMain::AppendMailRow(TFetchedMail&& mail) {
 void TfmMain::sbtGetClick() {
     const TFocusReturn focus(this);
     SetReceiveControlsEnabled(false);
-    try {
-        lvMails->clear();
-        memMailText->clear();
-        lvMailAttachments->clear();
-        sbtShowLog->click();
-        RunPop3Dialogue(IdTCPClient, FetchRequestFromFields(), *this,
-                        [this](TFetchedMail&& mail) { AppendMailRow(std::move(mail)); });
-    } catch (...) {
-        EndReceiveDialogue();
-        throw;
-    }
-    EndReceiveDialogue();
+    const TScopeExit end([this] { EndReceiveDialogue(); });
+    lvMails->clear();
+    memMailText->clear();
+    lvMailAttachments->clear();
+    sbtShowLog->click();
+    RunPop3Dialogue(IdTCPClient, FetchRequestFromFields(), *this,
+                    [this](TFetchedMail&& mail) { AppendMailRow(std::move(mail)); });
 }
 
 void TfmMain::EndReceiveDialogue() {

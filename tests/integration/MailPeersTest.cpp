@@ -15,6 +15,7 @@
 #include "../mail/MailTestSupport.h"
 #include "base/Exceptions.h"
 #include "base/FileUtils.h"
+#include "base/ScopeExit.h"
 #include "mail/Base64Lines.h"
 #include "mail/MailDialogues.h"
 #include "mail/ProtocolLog.h"
@@ -68,13 +69,8 @@ protected:
     // afterwards, whatever happened.
     template <class Dialogue>
     static void Closing(TIdTCPClient& client, Dialogue dialogue) {
-        try {
-            dialogue();
-        } catch (...) {
-            client.CloseConnection();
-            throw;
-        }
-        client.CloseConnection();
+        const TScopeExit close([&client] { client.CloseConnection(); });
+        dialogue();
     }
 
     std::vector<TFetchedMail> FetchAll() const {
