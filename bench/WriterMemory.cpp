@@ -69,7 +69,7 @@ int main() {
     message.From.SetText("ann@example.org");
     message.Recipients.ParseAddressList("bob@example.org");
     message.Subject = "Big attachment";
-    message.Body.Add("See the attachment.");
+    message.Body.AppendLine("See the attachment.");
     message.Parts.AddAttachment(attachment.Path).FileName = "big.bin";
 
     const double before = ResidentMB();

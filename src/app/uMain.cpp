@@ -458,7 +458,7 @@ void TfmMain::ShowReceivedMessage(const std::string& raw) {
     ReadReceivedMessage(IdMessage1, raw);
     const TReceivedMessageView view = ViewOfMessage(IdMessage1);
     QStringList lines;
-    lines.reserve(view.TextLines.Count());
+    lines.reserve(view.TextLines.LineCount());
     for (const auto& line : view.TextLines) lines.append(FromAnsi(line));
     if (!lines.isEmpty()) memMailText->setPlainText(lines.join(QLatin1Char('\n')));
     for (const auto& name : view.AttachmentNames) lvMailAttachments->AppendItem({FromAnsi(name)});

@@ -44,22 +44,22 @@ void TPersistent::RaiseAssignError(const TPersistent* source) const {
 // ---- TStrings ----
 
 const std::string& TStrings::LineAt(int index) const {
-    if (index < 0 || index >= Count()) RaiseListIndex(index);
+    if (index < 0 || index >= LineCount()) RaiseListIndex(index);
     return FItems[static_cast<std::size_t>(index)];
 }
 
 std::string& TStrings::LineAt(int index) {
-    if (index < 0 || index >= Count()) RaiseListIndex(index);
+    if (index < 0 || index >= LineCount()) RaiseListIndex(index);
     return FItems[static_cast<std::size_t>(index)];
 }
 
 void TStrings::Insert(int index, std::string line) {
-    if (index < 0 || index > Count()) RaiseListIndex(index);
+    if (index < 0 || index > LineCount()) RaiseListIndex(index);
     FItems.insert(FItems.begin() + index, std::move(line));
 }
 
 void TStrings::Delete(int index) {
-    if (index < 0 || index >= Count()) RaiseListIndex(index);
+    if (index < 0 || index >= LineCount()) RaiseListIndex(index);
     FItems.erase(FItems.begin() + index);
 }
 
@@ -133,7 +133,7 @@ void TStrings::WriteToFile(const std::string& path) const {
 }
 
 int TStrings::IndexOf(std::string_view text) const {
-    for (int i = 0; i < Count(); ++i)
+    for (int i = 0; i < LineCount(); ++i)
         if (LocaleSameTextIgnoreCase(FItems[static_cast<std::size_t>(i)], text)) return i;
     return -1;
 }
@@ -155,7 +155,7 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
     if (count != 0 && Write(buffer, count) != count) throw EWriteError(FixedTexts::StreamWriteError);
 }
 
-std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
+std::int64_t TStream::CopyBytesFrom(TStream& source, std::int64_t count) {
     if (count == 0) {
         source.SeekTo(0);
         count = source.Size();

@@ -26,17 +26,13 @@ class TStrings {
 public:
     virtual ~TStrings() = default;
 
-    int Count() const { return static_cast<int>(FItems.size()); }
-    int LineCount() const { return Count(); }
+    int LineCount() const { return static_cast<int>(FItems.size()); }
     bool IsEmpty() const { return FItems.empty(); }
     // Checked access: an index outside the list raises EStringListError.
     const std::string& LineAt(int index) const;
     std::string& LineAt(int index);
-    const std::string& operator[](int index) const { return LineAt(index); }
-    std::string& operator[](int index) { return LineAt(index); }
 
     void AppendLine(std::string line) { FItems.push_back(std::move(line)); }
-    void Add(std::string line) { AppendLine(std::move(line)); }
     void Insert(int index, std::string line);
     void Delete(int index);
     void Clear() { FItems.clear(); }
@@ -90,7 +86,7 @@ public:
     void WriteBytes(std::string_view bytes) { WriteBuffer(bytes.data(), bytes.size()); }
     // Copies count bytes from the source's position; count 0 copies the
     // whole source from its start. Returns the bytes copied.
-    std::int64_t CopyFrom(TStream& source, std::int64_t count);
+    std::int64_t CopyBytesFrom(TStream& source, std::int64_t count);
 
 protected:
     // The new position of a stream held in memory: past the end is allowed,

@@ -55,7 +55,7 @@ void Login(TIdTCPConnection& connection, TProtocolLog& log, const TFetchRequest&
 // a negative count: no mailbox holds fewer than no messages.
 int MessageCount(const TIdRFCReply& reply) {
     if (reply.Text().IsEmpty()) return 0;
-    const std::string_view first = reply.Text()[0];
+    const std::string_view first = reply.Text().LineAt(0);
     const std::string_view rest = first.size() > 4 ? first.substr(4) : std::string_view();
     if (rest.empty()) return 0;
     const auto blank = rest.find(' ');
@@ -89,7 +89,7 @@ void TakeHeaderValue(std::string_view line, TFetchedMail& mail) {
 // The size a retrieval reply announces ("+OK 1234 octets"), or 0.
 std::size_t AnnouncedSize(const TIdRFCReply& reply) {
     if (reply.Text().IsEmpty()) return 0;
-    const std::string_view first = reply.Text()[0];
+    const std::string_view first = reply.Text().LineAt(0);
     const auto blank = first.find(' ');
     if (blank == std::string_view::npos) return 0;
     std::size_t size = 0;

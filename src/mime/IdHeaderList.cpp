@@ -114,7 +114,7 @@ std::string WrapHeaderLine(std::string_view line, std::string_view breakText, co
 // ---- TIdHeaderList ----
 
 bool TIdHeaderList::IsContinuationLine(int index) const {
-    if (index < 0 || index >= Count()) return false;
+    if (index < 0 || index >= LineCount()) return false;
     const auto& line = FItems[static_cast<std::size_t>(index)];
     return !line.empty() && IsBlankOrTab(line.front());
 }
@@ -126,13 +126,13 @@ std::string TIdHeaderList::NameOfLine(int index) const {
 }
 
 int TIdHeaderList::FindName(std::string_view name) const {
-    for (int i = 0; i < Count(); ++i)
+    for (int i = 0; i < LineCount(); ++i)
         if (LocaleSameTextIgnoreCase(NameOfLine(i), name)) return i;
     return -1;
 }
 
 std::string TIdHeaderList::ValueOfLine(int index) const {
-    if (index < 0 || index >= Count()) return {};
+    if (index < 0 || index >= LineCount()) return {};
     const auto& line = FItems[static_cast<std::size_t>(index)];
     const std::size_t valueStart = NameOfLine(index).size() + 1;
     std::string value = valueStart < line.size() ? line.substr(valueStart) : std::string();
@@ -187,7 +187,7 @@ void TIdHeaderList::ReplaceFolded(std::string_view text, int index) {
         Delete(index);
         return;
     }
-    LineAt(index) = pieces[pieces.Count() - 1];
+    LineAt(index) = pieces.LineAt(pieces.LineCount() - 1);
     // All leading pieces in one insertion: one at a time would move the
     // pieces already placed again for every new one.
     const auto& items = pieces.Items();
@@ -199,7 +199,7 @@ void TIdHeaderList::WriteValue(std::string_view name, std::string_view value) {
     if (!value.empty()) {
         if (i == -1) {
             AppendLine({});
-            i = Count() - 1;
+            i = LineCount() - 1;
         }
         std::string line(name);
         line += Separator;

@@ -3,7 +3,7 @@
 #include "base/StrUtils.h"
 
 void TIdMIMEBoundary::Push(std::string_view boundary) {
-    if (!FBoundaries.IsEmpty() && LocaleSameTextIgnoreCase(boundary, FBoundaries[0])) return;
+    if (!FBoundaries.IsEmpty() && LocaleSameTextIgnoreCase(boundary, FBoundaries.LineAt(0))) return;
     if (!boundary.empty()) FBoundaries.Insert(0, std::string(boundary));
 }
 

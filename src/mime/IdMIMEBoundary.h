@@ -12,13 +12,13 @@ class TIdMIMEBoundary {
 public:
     void ClearAll() { FBoundaries.Clear(); }
     // "" when the stack is empty.
-    std::string Top() const { return FBoundaries.IsEmpty() ? std::string() : FBoundaries[0]; }
+    std::string Top() const { return FBoundaries.IsEmpty() ? std::string() : FBoundaries.LineAt(0); }
     // Ignores an empty boundary and a repeat of the current top (only the top
     // is compared, so a deeper entry may come again).
     void Push(std::string_view boundary);
     // Harmless on an empty stack.
     void Pop();
-    int Count() const { return FBoundaries.Count(); }
+    int Count() const { return FBoundaries.LineCount(); }
     const TStringList& Boundaries() const { return FBoundaries; }
 
     // The boundary parameter of a Content-Type value, upper case; "" when none.

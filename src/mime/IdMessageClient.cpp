@@ -57,7 +57,7 @@ std::string TIdMessageClient::ReadMessageHeader(TIdMessage& message, const std::
     for (;;) {
         line = ReceiveLine();
         if (terminator.empty() ? line.empty() || line == "." : line == terminator) break;
-        if (!line.empty()) message.HeaderLines.Add(line);
+        if (!line.empty()) message.HeaderLines.AppendLine(line);
     }
     message.ReadHeaderFields();
     return line;
@@ -78,14 +78,14 @@ void TIdMessageClient::ReadMessageBody(TIdMessage& message, const std::string& d
             continue;
         }
         UndoDotStuffing(line);
-        message.Body.Add(std::move(line));
+        message.Body.AppendLine(std::move(line));
     }
 }
 
 void TIdMessageClient::ReadUndecodedBody(TIdMessage& message, const std::string& delimiter) {
     for (std::string line = ReceiveLine(); line != delimiter; line = ReceiveLine()) {
         UndoDotStuffing(line);
-        message.Body.Add(std::move(line));
+        message.Body.AppendLine(std::move(line));
     }
 }
 

@@ -114,13 +114,13 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
 void TIdMessageDecoderMIME::AddHeaderLine(const std::string& line) {
     const bool continuation = line[0] == '\t' || line[0] == ' ';
     if (continuation && !PartHeaderFields.IsEmpty()) {
-        PartHeaderFields[PartHeaderFields.Count() - 1] += " " + line.substr(1);
+        PartHeaderFields.LineAt(PartHeaderFields.LineCount() - 1) += " " + line.substr(1);
         return;
     }
     std::string entry = continuation ? line.substr(1) : line;
     const auto colon = entry.find(": ");
     if (colon != std::string::npos) entry.replace(colon, 2, "=");
-    PartHeaderFields.Add(std::move(entry));
+    PartHeaderFields.AppendLine(std::move(entry));
 }
 
 void TIdMessageDecoderMIME::EndOfHeader() {

@@ -40,7 +40,7 @@ TEST_F(LogWindowTest, LinesAreKeptAsCodePageBytesEachFollowedByCrLf) {
 
 TEST_F(LogWindowTest, LogReplyWritesTheConnectionsLastReply) {
     TStringList lines;
-    for (const char* line : {"250-first", "250 second"}) lines.Add(line);
+    for (const char* line : {"250-first", "250 second"}) lines.AppendLine(line);
     Main.IdTCPClient.LastReply().ParseReply(lines);
     Main.LogCommand("EHLO x\r\n");
     Main.LogReply();

@@ -141,8 +141,8 @@ TEST_F(TempDir, CopyOntoTheSourceItselfFailsAndKeepsTheContent) {
 
 TEST_F(TempDir, StringListWritesItsLinesToAFile) {
     TStringList list;
-    list.Add("one");
-    list.Add("\xE4");
+    list.AppendLine("one");
+    list.AppendLine("\xE4");
     list.WriteToFile(PathOf("log.txt"));
     EXPECT_EQ(Slurp(PathOf("log.txt")), "one\r\n\xE4\r\n");
 }

@@ -31,17 +31,17 @@ INSTANTIATE_TEST_SUITE_P(Texts, SplitLinesTest,
 TEST(StringList, JoinPutsCrLfAfterEveryLine) {
     TStringList list;
     EXPECT_EQ(list.JoinLines(), "");
-    list.Add("a");
-    list.Add("");
-    list.Add("b");
+    list.AppendLine("a");
+    list.AppendLine("");
+    list.AppendLine("b");
     EXPECT_EQ(list.JoinLines(), "a\r\n\r\nb\r\n");
 }
 
 TEST(StringList, IndexOutsideRaisesWithTheIndex) {
     TStringList list;
-    list.Add("x");
+    list.AppendLine("x");
     try {
-        (void)list[1];
+        (void)list.LineAt(1);
         FAIL() << "no exception";
     } catch (const EStringListError& e) {
         EXPECT_EQ(e.Message(),
@@ -54,14 +54,14 @@ TEST(StringList, IndexOutsideRaisesWithTheIndex) {
 
 TEST(StringList, JoinWithCommasQuotesWhereNeeded) {
     TStringList list;
-    for (const char* item : {"plain", "two words", "a,b", "say \"hi\""}) list.Add(item);
+    for (const char* item : {"plain", "two words", "a,b", "say \"hi\""}) list.AppendLine(item);
     EXPECT_EQ(list.JoinWithCommas(), "plain,\"two words\",\"a,b\",\"say \"\"hi\"\"\"");
 }
 
 TEST(StringList, IndexOfIgnoresCyrillicCase) {
     TStringList list;
-    list.Add("MIME");
-    list.Add("\xEF\xF0\xE8\xE2\xE5\xF2");  // "привет"
+    list.AppendLine("MIME");
+    list.AppendLine("\xEF\xF0\xE8\xE2\xE5\xF2");  // "привет"
     EXPECT_EQ(list.IndexOf("mime"), 0);
     EXPECT_EQ(list.IndexOf("\xCF\xD0\xC8\xC2\xC5\xD2"), 1);  // "ПРИВЕТ"
     EXPECT_EQ(list.IndexOf("none"), -1);

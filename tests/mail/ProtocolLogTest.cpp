@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LogReply, EveryLineOfTheRecordInOrder) {
     TIdRFCReply reply;
     TStringList lines;
-    for (const char* l : {"250-first", "250-second", "250 third"}) lines.Add(l);
+    for (const char* l : {"250-first", "250-second", "250 third"}) lines.AppendLine(l);
     reply.ParseReply(lines);
     RecordingLog log;
     log.LogReply(reply);
@@ -51,7 +51,7 @@ TEST(LogReply, EveryLineOfTheRecordInOrder) {
 TEST(LogReply, BareCrInsideALineBreaksIt) {
     TIdRFCReply reply;
     TStringList lines;
-    for (const char* l : {"250-ok\r> RCPT TO:<forged@x>", "250 done"}) lines.Add(l);
+    for (const char* l : {"250-ok\r> RCPT TO:<forged@x>", "250 done"}) lines.AppendLine(l);
     reply.ParseReply(lines);
     RecordingLog log;
     log.LogReply(reply);

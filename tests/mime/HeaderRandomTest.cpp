@@ -340,8 +340,8 @@ TEST(HeaderRandom, WrittenHeadersReadBackUnchanged) {
         list.AppendLine("After: 2");
         ASSERT_EQ(list.ReadValue("To"), value);
         ASSERT_EQ(list.ReadValue("After"), "2");
-        for (int i = 0; i < list.Count(); ++i) ASSERT_FALSE(list[i].empty()) << value;
-        for (int i = 2; i < list.Count() - 1; ++i) ASSERT_EQ(list[i][0], ' ') << value;
+        for (int i = 0; i < list.LineCount(); ++i) ASSERT_FALSE(list.LineAt(i).empty()) << value;
+        for (int i = 2; i < list.LineCount() - 1; ++i) ASSERT_EQ(list.LineAt(i)[0], ' ') << value;
     }
 }
 

@@ -106,8 +106,8 @@ TEST(MessageDecoder, ReadsLinesAndHeaderValuesOfItsSource) {
     EXPECT_EQ(decoder.ReadSourceLine(), "");
     EXPECT_EQ(decoder.ReadSourceLine(), "last");
 
-    decoder.PartHeaderFields.Add("Content-Type=text/plain; a=b");
-    decoder.PartHeaderFields.Add("Content-Type=second");
+    decoder.PartHeaderFields.AppendLine("Content-Type=text/plain; a=b");
+    decoder.PartHeaderFields.AppendLine("Content-Type=second");
     EXPECT_EQ(decoder.PartHeaderValue("content-TYPE"), "text/plain; a=b");
     EXPECT_EQ(decoder.PartHeaderValue("Content-Disposition"), "");
 }

@@ -56,9 +56,9 @@ TEST(MIMEBoundary, PushComparesOnlyTheTopAndIgnoresEmptyBoundaries) {
     stack.Push("x");
     stack.Push("abc");
     ASSERT_EQ(stack.Count(), 3);
-    EXPECT_EQ(stack.Boundaries()[0], "abc");
-    EXPECT_EQ(stack.Boundaries()[1], "x");
-    EXPECT_EQ(stack.Boundaries()[2], "abc");
+    EXPECT_EQ(stack.Boundaries().LineAt(0), "abc");
+    EXPECT_EQ(stack.Boundaries().LineAt(1), "x");
+    EXPECT_EQ(stack.Boundaries().LineAt(2), "abc");
     stack.Pop();
     EXPECT_EQ(stack.Top(), "x");
     stack.ClearAll();
@@ -109,10 +109,10 @@ TEST(MessageParts, HeaderPropertiesReadAndWriteTheHeaderFields) {
     text.SetContentType("text/plain");
     text.SetContentTransfer("base64");
     EXPECT_EQ(text.ContentType(), "text/plain");
-    EXPECT_EQ(text.HeaderFields.Count(), 2);
+    EXPECT_EQ(text.HeaderFields.LineCount(), 2);
     text.SetContentType("");
     EXPECT_EQ(text.ContentType(), "");
-    EXPECT_EQ(text.HeaderFields.Count(), 1);
+    EXPECT_EQ(text.HeaderFields.LineCount(), 1);
 }
 
 TEST(MessageParts, ItemsAndTheGenericAddCheckTheirLimits) {
@@ -134,7 +134,7 @@ TEST(MessageParts, TallyCountsTextsAttachmentsAndRelatedParts) {
     parts.Tally();
     EXPECT_EQ(parts.TextPartTally + parts.AttachmentTally + parts.RelatedPartTally, 0);
     parts.AddText();
-    parts.AddAttachment().ExtraHeaders.Add("Content-ID: <a1>");
+    parts.AddAttachment().ExtraHeaders.AppendLine("Content-ID: <a1>");
     parts.AddAttachment();
     parts.AddText();
     parts.Tally();
@@ -160,7 +160,7 @@ TEST(MessageParts, CopyFromCopiesOnlyBetweenPartsOfOneClass) {
     source.SetContentType("application/octet-stream");
     source.SetContentTransfer("base64");
     source.SetContentDisposition("attachment");
-    source.ExtraHeaders.Add("Content-ID: <c>");
+    source.ExtraHeaders.AppendLine("Content-ID: <c>");
     TIdAttachment target("/y/target.bin");
     target.CopyFrom(&source);
     EXPECT_EQ(target.FileName, "source.bin");
@@ -171,7 +171,7 @@ TEST(MessageParts, CopyFromCopiesOnlyBetweenPartsOfOneClass) {
     EXPECT_EQ(target.ExtraHeaders.ReadValue("Content-ID"), "<c>");
 
     TIdText text;
-    text.Body.Add("line");
+    text.Body.AppendLine("line");
     TIdText textCopy;
     textCopy.CopyFrom(&text);
     EXPECT_EQ(textCopy.Body.JoinLines(), "line\r\n");

@@ -88,8 +88,8 @@ TEST_F(MessageReader, HeaderOnlyLeavesTheBodyUnread) {
     const std::string raw = "Subject: s\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nx\r\n.\r\n";
     ReadRaw(message, raw, true);
     EXPECT_EQ(message.Subject, "s");
-    EXPECT_EQ(message.HeaderLines.Count(), 2);
-    EXPECT_EQ(message.Body.Count() + message.Parts.Count(), 0);
+    EXPECT_EQ(message.HeaderLines.LineCount(), 2);
+    EXPECT_EQ(message.Body.LineCount() + message.Parts.Count(), 0);
 }
 
 TEST_F(MessageReader, NoDecodeKeepsTheBodyRawButUnstuffed) {
@@ -97,9 +97,9 @@ TEST_F(MessageReader, NoDecodeKeepsTheBodyRawButUnstuffed) {
     message.NoDecode = true;
     Read(message, std::string(TwoAttachments) + ".dot\n");
     EXPECT_EQ(message.Parts.Count(), 0);
-    ASSERT_EQ(message.Body.Count(), 11);
-    EXPECT_EQ(message.Body[0], "--b");
-    EXPECT_EQ(message.Body[10], ".dot");
+    ASSERT_EQ(message.Body.LineCount(), 11);
+    EXPECT_EQ(message.Body.LineAt(0), "--b");
+    EXPECT_EQ(message.Body.LineAt(10), ".dot");
     EXPECT_TRUE(message.NoDecode);
 }
 
@@ -110,7 +110,7 @@ TEST_F(MessageReader, AHeaderTerminatorSkipsEmptyLines) {
     TMemoryStream scratch;
     client.SetIOHandler(std::make_unique<TIdIOHandlerStream>(&source, &scratch));
     EXPECT_EQ(client.ReadMessageHeader(message, "END"), "END");
-    EXPECT_EQ(message.HeaderLines.Count(), 2);
+    EXPECT_EQ(message.HeaderLines.LineCount(), 2);
     EXPECT_EQ(message.Recipients.ItemAt(0).Address, "x@y");
     EXPECT_EQ(client.ReceiveLine(), "rest");
 }
@@ -120,7 +120,7 @@ TEST_F(MessageReader, ASecondMessageLeavesNothingOfTheFirst) {
     Read(message, TwoAttachments);
     Read(message, "To: z@z\n\nonly\n");
     EXPECT_EQ(message.Subject, "");
-    EXPECT_EQ(message.HeaderLines.Count(), 1);
+    EXPECT_EQ(message.HeaderLines.LineCount(), 1);
     EXPECT_EQ(message.Body.JoinLines(), "only\r\n");
     EXPECT_EQ(message.Parts.Count(), 0);
     EXPECT_EQ(message.BoundaryStack.Count(), 0);

@@ -13,7 +13,7 @@ namespace {
 
 void ReadHeader(TIdMessage& message, std::initializer_list<const char*> lines) {
     message.Reset();
-    for (const char* line : lines) message.HeaderLines.Add(line);
+    for (const char* line : lines) message.HeaderLines.AppendLine(line);
     message.ReadHeaderFields();
 }
 
@@ -106,10 +106,10 @@ TEST(Message, NewsGroupsSplitAtCommasOutsideAQuote) {
 
 TEST(Message, AFailingFieldKeepsTheEarlierOnesAndPushesNoBoundary) {
     TIdMessage message;
-    message.HeaderLines.Add("Content-Type: multipart/mixed; boundary=b");
-    message.HeaderLines.Add("Subject: kept");
-    message.HeaderLines.Add("To: <x@y> z@w");
-    message.HeaderLines.Add("Organization: not reached");
+    message.HeaderLines.AppendLine("Content-Type: multipart/mixed; boundary=b");
+    message.HeaderLines.AppendLine("Subject: kept");
+    message.HeaderLines.AppendLine("To: <x@y> z@w");
+    message.HeaderLines.AppendLine("Organization: not reached");
     EXPECT_TRUE(Raises<EIdEmailParseError>([&] { message.ReadHeaderFields(); }, "@ Outside-Adresse"));
     EXPECT_EQ(message.Subject, "kept");
     EXPECT_EQ(message.Organization, "");
@@ -122,16 +122,16 @@ TEST(Message, ResetKeepsTheSettingsAndEmptiesTheRest) {
     message.SetEncoding(TIdMessageEncoding::meUU);
     EXPECT_EQ(message.AttachmentEncoding(), "UUE");
     ReadHeader(message, {"Subject: s", "Content-Type: multipart/mixed; boundary=b"});
-    message.Body.Add("body");
+    message.Body.AppendLine("body");
     message.Parts.AddText();
-    message.ExtraHeaders.Add("X-A: b");
+    message.ExtraHeaders.AppendLine("X-A: b");
     message.Reset();
     EXPECT_TRUE(message.NoDecode && message.NoEncode);
     EXPECT_EQ(message.Encoding(), TIdMessageEncoding::meUU);
     EXPECT_EQ(message.AttachmentEncoding(), "UUE");
     EXPECT_EQ(message.Subject, "");
-    EXPECT_EQ(message.Body.Count() + message.Parts.Count() + message.HeaderLines.Count() +
-                  message.ExtraHeaders.Count() + message.BoundaryStack.Count(),
+    EXPECT_EQ(message.Body.LineCount() + message.Parts.Count() + message.HeaderLines.LineCount() +
+                  message.ExtraHeaders.LineCount() + message.BoundaryStack.Count(),
               0);
     EXPECT_TRUE(message.UseNowForDate());
     message.SetEncoding(TIdMessageEncoding::meMIME);

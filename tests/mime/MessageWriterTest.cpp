@@ -36,7 +36,7 @@ protected:
 
     static void SetLines(TStrings& lines, const Lines& values) {
         lines.Clear();
-        for (const auto& value : values) lines.Add(value);
+        for (const auto& value : values) lines.AppendLine(value);
     }
     // The text after the header's empty line.
     static std::string BodyOf(const std::string& text) {
@@ -110,7 +110,7 @@ TEST_F(Writer, MixedMessageWithBodyAndAttachmentLineByLine) {
     EXPECT_EQ(attachment.ContentTransfer(), "base64");
     EXPECT_EQ(attachment.ContentDisposition(), "attachment");
     EXPECT_EQ(attachment.ContentType(), "application/octet-stream");
-    EXPECT_EQ(msg.Body[1], ".x");
+    EXPECT_EQ(msg.Body.LineAt(1), ".x");
 }
 
 TEST_F(Writer, TwoTextPartsWithoutAttachmentGoInQuotedPrintable) {
@@ -121,7 +121,7 @@ TEST_F(Writer, TwoTextPartsWithoutAttachmentGoInQuotedPrintable) {
                                         "a=b"});
     auto& html = msg.Parts.AddText();
     html.SetContentType("text/html");
-    html.ExtraHeaders.Add("X-Part: 2");
+    html.ExtraHeaders.AppendLine("X-Part: 2");
     SetLines(html.Body, {"<p>x</p>"});
 
     const Lines expected = Joined({{Preamble, ""},
@@ -255,8 +255,8 @@ TEST_F(Writer, CharsetParameterJoinsTheContentTypeAgainOnEveryBuild) {
     EXPECT_EQ(first.ReadValue("Content-Type"), "charset=\"windows-1251\"");
     TIdHeaderList second = msg.BuildHeaderLines();
     EXPECT_EQ(second.ReadValue("Content-Type"), "charset=\"windows-1251\"; charset=\"windows-1251\"");
-    EXPECT_EQ(second[0], "Content-Type: charset=\"windows-1251\";");
-    EXPECT_EQ(second[1], "\tcharset=\"windows-1251\"");
+    EXPECT_EQ(second.LineAt(0), "Content-Type: charset=\"windows-1251\";");
+    EXPECT_EQ(second.LineAt(1), "\tcharset=\"windows-1251\"");
 }
 
 TEST_F(Writer, EightBitNamesAndSubjectsAreEncodedWords) {
@@ -289,17 +289,17 @@ TEST_F(Writer, KeptHeaderLinesComeFirstAndBuiltOnesReplaceTheirNamesInPlace) {
     msg.Subject = "new";
     msg.Priority = TIdMessagePriority::mpHighest;
     SetLines(msg.ExtraHeaders, {"X-Old: again", "X-Extra: 1"});
-    msg.NewsGroups.Add("a.b");
-    msg.NewsGroups.Add("c d");
+    msg.NewsGroups.AppendLine("a.b");
+    msg.NewsGroups.AppendLine("c d");
     TIdHeaderList header = msg.BuildHeaderLines();
-    ASSERT_GE(header.Count(), 4);
-    EXPECT_EQ(header[0], "Message-Id: <1@x>");
-    EXPECT_EQ(header[1], "Subject: new");
-    EXPECT_EQ(header[2], "X-Old: y");
+    ASSERT_GE(header.LineCount(), 4);
+    EXPECT_EQ(header.LineAt(0), "Message-Id: <1@x>");
+    EXPECT_EQ(header.LineAt(1), "Subject: new");
+    EXPECT_EQ(header.LineAt(2), "X-Old: y");
     EXPECT_EQ(header.ReadValue("Newsgroups"), "a.b,\"c d\"");
     EXPECT_EQ(header.ReadValue("X-Priority"), "1");
-    EXPECT_EQ(header[header.Count() - 2], "X-Old: again");
-    EXPECT_EQ(header[header.Count() - 1], "X-Extra: 1");
+    EXPECT_EQ(header.LineAt(header.LineCount() - 2), "X-Old: again");
+    EXPECT_EQ(header.LineAt(header.LineCount() - 1), "X-Extra: 1");
 }
 
 TEST_F(Writer, PriorityIsItsOrdinalPlusOne) {
@@ -394,7 +394,7 @@ TEST_P(DotStuffing, EveryBodyLineBeginningWithADotGetsAnotherAndTheMessageStaysA
 
 void SetBody(TStrings& body, const Lines& lines) {
     body.Clear();
-    for (const auto& line : lines) body.Add(line);
+    for (const auto& line : lines) body.AppendLine(line);
 }
 
 INSTANTIATE_TEST_SUITE_P(

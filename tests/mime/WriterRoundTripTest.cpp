@@ -174,12 +174,12 @@ TEST(WriterRoundTripProperty, ReadingWhatWasWrittenGivesTheMessageBack) {
             msg.SetEncoding(shape.encoding);
             msg.SetAttachmentEncoding(shape.attachmentEncoding);
             const Lines body = random.Text();
-            for (const auto& line : body) msg.Body.Add(line);
+            for (const auto& line : body) msg.Body.AppendLine(line);
             std::vector<Lines> texts;
             for (int i = 0; i < shape.textParts; ++i) {
                 texts.push_back(random.Text());
                 auto& part = msg.Parts.AddText();
-                for (const auto& line : texts.back()) part.Body.Add(line);
+                for (const auto& line : texts.back()) part.Body.AppendLine(line);
             }
             std::vector<std::string> files;
             std::vector<TScratchFile> scratch;

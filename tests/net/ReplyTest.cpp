@@ -175,7 +175,7 @@ TEST_F(ReplyDialogue, HugeRefusalShowsItsFirstLinesAndHowManyMoreFollowed) {
                                    "... (2980 weitere Zeilen)\r\n");
     }
     // The record keeps the whole reply; only the box text is cut.
-    EXPECT_EQ(FClient.LastReply().Text().Count(), 3000);
+    EXPECT_EQ(FClient.LastReply().Text().LineCount(), 3000);
 }
 
 TEST(ReadNonEmptyLine, GivesUpAfterTheAttemptsWithAnEmptyResult) {
@@ -211,12 +211,12 @@ TEST(RFCReply, ParseTakesTheTrimmedFourCharacterCode) {
     reply.ParseReply(lines);
     EXPECT_EQ(reply.TextCode(), "");
     EXPECT_EQ(reply.NumericCode(), 0);
-    lines.Add(" 25 rest");
+    lines.AppendLine(" 25 rest");
     reply.ParseReply(lines);
     EXPECT_EQ(reply.TextCode(), "25");
     EXPECT_EQ(reply.NumericCode(), 25);
     lines.Clear();
-    lines.Add("$1F-hex");
+    lines.AppendLine("$1F-hex");
     reply.ParseReply(lines);
     EXPECT_EQ(reply.TextCode(), "$1F");
     EXPECT_EQ(reply.NumericCode(), 31);
@@ -225,8 +225,8 @@ TEST(RFCReply, ParseTakesTheTrimmedFourCharacterCode) {
 TEST(RFCReply, CopyToAnotherReplyOrRefuse) {
     TIdRFCReply source;
     TStringList lines;
-    lines.Add("250-a");
-    lines.Add("250 b");
+    lines.AppendLine("250-a");
+    lines.AppendLine("250 b");
     source.ParseReply(lines);
     TIdRFCReply target;
     source.CopyTo(&target);

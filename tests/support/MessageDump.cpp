@@ -50,15 +50,15 @@ private:
 std::string Lines(const TStrings& lines, const std::string& indent) {
     if (lines.IsEmpty()) return "[]";
     std::string out = "[";
-    for (int i = 0; i < lines.Count(); ++i) out += (i ? ",\n" : "\n") + indent + "  " + Quoted(lines[i]);
+    for (int i = 0; i < lines.LineCount(); ++i) out += (i ? ",\n" : "\n") + indent + "  " + Quoted(lines.LineAt(i));
     return out + "\n" + indent + "]";
 }
 
 std::string Addresses(const TIdEMailAddressList& list) {
     TStringList texts;
-    for (int i = 0; i < list.ItemCount(); ++i) texts.Add(list.ItemAt(i).Text());
+    for (int i = 0; i < list.ItemCount(); ++i) texts.AppendLine(list.ItemAt(i).Text());
     std::string out = "[";
-    for (int i = 0; i < texts.Count(); ++i) out += (i ? ", " : "") + Quoted(texts[i]);
+    for (int i = 0; i < texts.LineCount(); ++i) out += (i ? ", " : "") + Quoted(texts.LineAt(i));
     return out + "]";
 }
 
@@ -85,7 +85,7 @@ void DumpHeader(const TIdMessage& m, TJsonObject& json) {
     json.Text("Sender", m.Sender.Text());
     json.Text("ReceiptRecipient", m.ReceiptRecipient.Text());
     json.Field("NewsGroups", Lines(m.NewsGroups, "  "));
-    json.Field("HeaderLineCount", std::to_string(m.HeaderLines.Count()));
+    json.Field("HeaderLineCount", std::to_string(m.HeaderLines.LineCount()));
     json.Field("BoundaryStack", Lines(m.BoundaryStack.Boundaries(), "  "));
 }
 

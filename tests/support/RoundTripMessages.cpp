@@ -93,10 +93,10 @@ void BuildMessage(const TRoundTripCase& c, TIdMessage& msg, const std::string& s
     msg.SetAttachmentEncoding(c.attachmentEncoding);
     msg.Subject = subject;
     msg.From.SetText("ann@example.org");
-    for (const auto& line : c.body) msg.Body.Add(line);
+    for (const auto& line : c.body) msg.Body.AppendLine(line);
     for (const auto& text : c.textParts) {
         auto& part = msg.Parts.AddText();
-        for (const auto& line : text) part.Body.Add(line);
+        for (const auto& line : text) part.Body.AppendLine(line);
     }
     for (const auto& a : c.attachments) {
         auto& attachment = msg.Parts.AddAttachment(a.file->Path);
