@@ -38,7 +38,6 @@ public:
 
     // The work log window, created after the main window.
     void SetLogWindow(TfmLog& log) { FLog = &log; }
-    TfmLog* LogWindow() const { return FLog; }
 
     void AddLogLine(std::string_view line) override;
     using TProtocolLog::LogReply;
