@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "base/Classes.h"
+#include "base/Streams.h"
+#include "base/Strings.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
 #include "mime/IdCoderUUE.h"

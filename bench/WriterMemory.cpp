@@ -22,7 +22,7 @@
 #include "BenchSupport.h"
 #include "ResidentMemory.h"
 #include "WriterSupport.h"
-#include "base/Classes.h"
+#include "base/Streams.h"
 #include "mime/IdMessage.h"
 #include "mime/IdMessageWriter.h"
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "base/Streams.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
 #include "mime/IdCoderUUE.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "base/Streams.h"
 #include "mail/MailDialogues.h"
 #include "mail/ProtocolLog.h"
 #include "net/IdIOHandlerStream.h"

@@ -8,8 +8,8 @@
 #include "app/ErrorBox.h"
 #include "app/WindowLook.h"
 #include "app/controls/LogView.h"
-#include "base/Classes.h"
 #include "base/FileUtils.h"
+#include "base/Streams.h"
 
 namespace {
 

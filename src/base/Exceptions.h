@@ -1,6 +1,5 @@
 #pragma once
 
-#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -73,10 +72,3 @@ public:
 private:
     int FReplyCode;
 };
-
-// Fills the "%s" and "%d" places of a fixed text, in order, with the given
-// texts (numbers are passed already turned into text).
-std::string FormatFixed(const char* format, std::initializer_list<std::string> args);
-
-// The platform's text of a system error number (strerror).
-std::string SystemErrorText(int errorCode);

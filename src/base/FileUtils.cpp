@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
+#include "base/Streams.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <initializer_list>
+#include <string>
+
 // Every fixed message text the program shows, kept as the bytes it displays:
 // windows-1251, so the German umlauts come out as the stored letters
 // (0xE4 shows as "д", 0xFC as "ь", 0xF6 as "ц").
@@ -69,3 +72,10 @@ inline constexpr const char* EncodingAttachment = "Anlage wird codiert";
 inline constexpr const char* UUOnlyBodyAndAttachments = "Ung\xFCltige Codierung. UU gestattet nur Rumpf und Anlage";
 
 }  // namespace FixedTexts
+
+// Fills the "%s" and "%d" places of a fixed text, in order, with the given
+// texts (numbers are passed already turned into text).
+std::string FormatFixed(const char* format, std::initializer_list<std::string> args);
+
+// The platform's text of a system error number (strerror).
+std::string SystemErrorText(int errorCode);

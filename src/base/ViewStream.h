@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/Classes.h"
+#include "base/Streams.h"
 
 // A read-only stream over bytes that someone else keeps alive: a big stored
 // message is read where it lies, without a copy. Writing moves no byte, so

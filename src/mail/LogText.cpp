@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "base/Classes.h"
+#include "base/Streams.h"
 
 namespace {
 

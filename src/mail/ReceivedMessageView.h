@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Classes.h"
+#include "base/Strings.h"
 
 class TIdMessage;
 class TIdAttachment;

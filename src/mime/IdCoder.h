@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/Classes.h"
+#include "base/Streams.h"
 
 class TIdEncoder;
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "base/Persistent.h"
 
 // Characters a local part may hold without quotes.
 inline constexpr std::string_view AtomChars =

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/CharScan.h"
-#include "base/Classes.h"
+#include "base/Strings.h"
 
 // Inserts breakText at the fold points of line so that no piece passes
 // maxColumn where a fold is possible: after the last break character outside

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/Classes.h"
+#include "base/Strings.h"
 
 // The multipart boundaries open while one message is read, innermost on top.
 // Values are upper case (as ExtractFromContentType gives them) and compared

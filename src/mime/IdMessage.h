@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/Classes.h"
 #include "base/MailDate.h"
+#include "base/Persistent.h"
+#include "base/Streams.h"
+#include "base/Strings.h"
 #include "mime/IdCoderHeader.h"
 #include "mime/IdEMailAddress.h"
 #include "mime/IdHeaderList.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "base/Classes.h"
+#include "base/Streams.h"
 #include "mime/IdMessageCoder.h"
 #include "mime/IdMessageWriter.h"
 #include "net/IdTCPClient.h"

@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/Classes.h"
+#include "base/Streams.h"
+#include "base/Strings.h"
 
 class TIdMessage;
 class TIdMessageEncoder;  // defined by the writing side

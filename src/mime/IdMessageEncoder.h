@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/Classes.h"
+#include "base/Streams.h"
 #include "mime/IdCoder.h"
 #include "mime/IdCoderUUE.h"
 

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Classes.h"
+#include "base/Persistent.h"
+#include "base/Streams.h"
+#include "base/Strings.h"
 #include "mime/IdHeaderList.h"
 
 class TIdMessageEncoderInfo;

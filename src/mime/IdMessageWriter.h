@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/Classes.h"
+#include "base/Streams.h"
+#include "base/Strings.h"
 #include "mime/IdCoderHeader.h"
 #include "net/IdTCPConnection.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
+#include "base/Streams.h"
 
 std::size_t TIdIOHandlerStream::Recv(char* buffer, std::size_t size) {
     if (InputStream == nullptr) return 0;

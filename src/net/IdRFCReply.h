@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "base/Classes.h"
+#include "base/Persistent.h"
+#include "base/Strings.h"
 
 // One protocol reply as read from a server: its code as a number and as
 // text, and every line of it, trimmed, codes included.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/Classes.h"
+#include "base/Streams.h"
 #include "net/IdTCPConnection.h"
 
 // A stream over a connection (not owned). Whoever reads lines from it reads

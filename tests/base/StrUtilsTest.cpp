@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Exceptions.h"
+#include "base/FixedTexts.h"
 #include "base/StrUtils.h"
 
 namespace {

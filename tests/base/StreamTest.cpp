@@ -5,9 +5,10 @@
 #include <sstream>
 
 #include "FileSizeLimit.h"
-#include "base/Classes.h"
 #include "base/Exceptions.h"
 #include "base/FileUtils.h"
+#include "base/Streams.h"
+#include "base/Strings.h"
 
 namespace {
 

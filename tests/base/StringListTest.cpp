@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "base/Strings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/Classes.h"
+#include "base/Streams.h"
 #include "mail/LogText.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/Classes.h"
+#include "base/Streams.h"
 #include "mime/IdCoder.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"

@@ -7,6 +7,7 @@
 
 #include "CoderTestSupport.h"
 #include "base/StrUtils.h"
+#include "base/Strings.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
 #include "mime/IdCoderUUE.h"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "ScriptedServer.h"
-#include "base/Classes.h"
 #include "base/Exceptions.h"
+#include "base/Streams.h"
 #include "net/IdIOHandlerStream.h"
 #include "net/IdTCPClient.h"
 

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "MessageDump.h"
-#include "base/Classes.h"
 #include "base/FileUtils.h"
+#include "base/Streams.h"
 #include "mime/IdMessage.h"
 #include "mime/IdMessageWriter.h"
 

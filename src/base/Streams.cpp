@@ -1,4 +1,4 @@
-#include "base/Classes.h"
+#include "base/Streams.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,133 +10,12 @@
 
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
-#include "base/StrUtils.h"
 
 namespace {
 
 constexpr std::size_t FileBufferSize = 64 * 1024;
 
-[[noreturn]] void RaiseListIndex(int index) {
-    throw EStringListError(FormatFixed(FixedTexts::ListIndexError, {IntToDecimal(index)}));
-}
-
-bool NeedsCommaQuotes(const std::string& item) {
-    return std::any_of(item.begin(), item.end(),
-                       [](char c) { return static_cast<unsigned char>(c) <= 32 || c == ',' || c == '"'; });
-}
-
 }  // namespace
-
-// ---- TPersistent ----
-
-void TPersistent::CopyFrom(const TPersistent* source) {
-    if (source == nullptr) RaiseAssignError(nullptr);
-    source->CopyTo(this);
-}
-
-void TPersistent::CopyTo(TPersistent* target) const { target->RaiseAssignError(this); }
-
-void TPersistent::RaiseAssignError(const TPersistent* source) const {
-    throw EConvertError(
-        FormatFixed(FixedTexts::AssignError, {source != nullptr ? source->ClassName() : "nil", ClassName()}));
-}
-
-// ---- TStrings ----
-
-const std::string& TStrings::LineAt(int index) const {
-    if (index < 0 || index >= LineCount()) RaiseListIndex(index);
-    return FItems[static_cast<std::size_t>(index)];
-}
-
-std::string& TStrings::LineAt(int index) {
-    if (index < 0 || index >= LineCount()) RaiseListIndex(index);
-    return FItems[static_cast<std::size_t>(index)];
-}
-
-void TStrings::Insert(int index, std::string line) {
-    if (index < 0 || index > LineCount()) RaiseListIndex(index);
-    FItems.insert(FItems.begin() + index, std::move(line));
-}
-
-void TStrings::Delete(int index) {
-    if (index < 0 || index >= LineCount()) RaiseListIndex(index);
-    FItems.erase(FItems.begin() + index);
-}
-
-void TStrings::CopyFrom(const TStrings& source) {
-    if (&source != this) FItems = source.FItems;
-}
-
-void TStrings::AppendAll(const TStrings& source) {
-    if (&source == this) {
-        const auto copy = FItems;
-        FItems.insert(FItems.end(), copy.begin(), copy.end());
-    } else {
-        FItems.insert(FItems.end(), source.FItems.begin(), source.FItems.end());
-    }
-}
-
-std::string TStrings::JoinLines() const {
-    std::size_t total = 0;
-    for (const auto& line : FItems) total += line.size() + 2;
-    std::string result;
-    result.reserve(total);
-    for (const auto& line : FItems) {
-        result += line;
-        result += "\r\n";
-    }
-    return result;
-}
-
-void TStrings::SplitLines(std::string_view text) {
-    FItems.clear();
-    std::size_t start = 0;
-    // A plain scan: find_first_of asks memchr about its set once per byte,
-    // which dominated the reading of big text parts.
-    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
-    while (start < text.size()) {
-        const auto found = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), isBreak);
-        const auto end = found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
-        if (end == std::string_view::npos) {
-            FItems.emplace_back(text.substr(start));
-            break;
-        }
-        FItems.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-    }
-}
-
-std::string TStrings::JoinWithCommas() const {
-    std::string result;
-    for (std::size_t i = 0; i < FItems.size(); ++i) {
-        if (i > 0) result += ',';
-        const auto& item = FItems[i];
-        if (!NeedsCommaQuotes(item)) {
-            result += item;
-            continue;
-        }
-        result += '"';
-        for (char c : item) {
-            if (c == '"') result += '"';
-            result += c;
-        }
-        result += '"';
-    }
-    return result;
-}
-
-void TStrings::WriteToFile(const std::string& path) const {
-    TFileStream file(path, fmCreate);
-    file.WriteBytes(JoinLines());
-    file.Flush();
-}
-
-int TStrings::IndexOf(std::string_view text) const {
-    for (int i = 0; i < LineCount(); ++i)
-        if (LocaleSameTextIgnoreCase(FItems[static_cast<std::size_t>(i)], text)) return i;
-    return -1;
-}
 
 // ---- TStream ----
 
