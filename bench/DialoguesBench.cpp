@@ -10,7 +10,8 @@
 
 #include "BenchSupport.h"
 #include "LocalPeers.h"
-#include "mail/MailDialogues.h"
+#include "mail/Pop3Dialogue.h"
+#include "mail/SmtpDialogue.h"
 #include "net/IdTCPClient.h"
 
 namespace {

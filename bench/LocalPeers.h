@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/FileUtils.h"
-#include "mail/LogText.h"
+#include "base/LogText.h"
 #include "mail/ProtocolLog.h"
 
 // The work log as the window keeps it (the same TLogText).

@@ -12,8 +12,9 @@
 
 #include "base/Exceptions.h"
 #include "base/Streams.h"
-#include "mail/MailDialogues.h"
+#include "mail/Pop3Dialogue.h"
 #include "mail/ProtocolLog.h"
+#include "mail/SmtpDialogue.h"
 #include "net/IdIOHandlerStream.h"
 #include "net/IdTCPClient.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "app/UiServices.h"
-#include "mail/LogText.h"
+#include "base/LogText.h"
 
 class QPushButton;
 class TLogView;

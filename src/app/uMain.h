@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "app/UiServices.h"
-#include "mail/MailDialogues.h"
+#include "mail/Pop3Dialogue.h"
 #include "mail/ProtocolLog.h"
+#include "mail/SmtpDialogue.h"
 #include "mime/IdMessage.h"
 #include "net/IdTCPClient.h"
 

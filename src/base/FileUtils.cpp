@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/FileReader.h"
 #include "base/FixedTexts.h"
 #include "base/Streams.h"
 
@@ -88,6 +90,17 @@ bool IsSpecialFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
+bool WriteAll(int handle, const char* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const auto n = ::write(handle, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string TempFolder() {
@@ -105,40 +118,52 @@ std::string NewTempFileName() {
     return pattern;
 }
 
+std::string ReadFileToString(const std::string& path) {
+    std::string result;
+    try {
+        TFileReader file(path);
+        constexpr std::size_t Run = 64 * 1024;
+        for (;;) {
+            const std::size_t used = result.size();
+            result.resize(used + Run);
+            const std::size_t n = file.ReadRun(result.data() + used, Run);
+            result.resize(used + n);
+            if (n < Run) break;
+        }
+    } catch (const EFOpenError&) {
+        return {};
+    }
+    return result;
+}
+
 bool CopyFileReplacing(const std::string& source, const std::string& destination) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    std::optional<TFileReader> in;
+    try {
+        in.emplace(source);
+    } catch (const EFOpenError&) {
+        return false;
+    }
     // Not truncated on opening: the destination may be the source itself
     // (the same name, or a link to it), whose content would be lost.
     const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    if (IsSameFile(in, out)) {
-        ::close(in);
+    if (out < 0) return false;
+    if (IsSameFile(in->Handle(), out)) {
         ::close(out);
         return false;
     }
     std::vector<char> chunk(1 << 20);
     bool ok = ::ftruncate(out, 0) == 0;
     while (ok) {
-        const auto n = ::read(in, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        for (ssize_t done = 0; done < n;) {
-            const auto w = ::write(out, chunk.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
+        std::size_t n = 0;
+        try {
+            n = in->ReadRun(chunk.data(), chunk.size());
+        } catch (const EReadError&) {
+            ok = false;
+            break;
         }
-        if (!ok) break;
+        ok = WriteAll(out, chunk.data(), n);
+        if (n < chunk.size()) break;
     }
-    ::close(in);
     if (::close(out) != 0) ok = false;
     if (!ok) ::unlink(destination.c_str());
     return ok;

@@ -10,9 +10,12 @@ std::string TempFolder();
 // Creates an empty file with a unique name and the prefix "rvq" in the
 // temporary folder (mode 0600) and returns its path. Raises EFCreateError.
 std::string NewTempFileName();
-// Copies a file, replacing the destination when it exists. Returns false on
-// any failure (a partly written destination is removed); a destination that
-// is the source itself fails and leaves the file as it was.
+// The whole file, read to its end, or an empty string when it cannot be
+// opened or is no regular file.
+std::string ReadFileToString(const std::string& path);
+// Copies a file, replacing the destination when it exists. The source is
+// opened as TFileReader opens it. Returns false on any failure (a partly written destination is removed); a destination
+// that is the source itself fails and leaves the file as it was.
 bool CopyFileReplacing(const std::string& source, const std::string& destination);
 // Writes a file through `write` into a new file beside it, and only once
 // every byte is on disk renames that over `path`: a save that fails at any

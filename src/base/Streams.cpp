@@ -57,15 +57,17 @@ std::size_t TStream::SeekPosition(std::int64_t offset, TSeekOrigin origin, std::
     return static_cast<std::size_t>(std::max<std::int64_t>(0, base + offset));
 }
 
-// ---- TMemoryStream ----
-
-std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-    if (FPosition >= FData.size()) return 0;
-    const auto n = std::min(count, FData.size() - FPosition);
-    std::memcpy(buffer, FData.data() + FPosition, n);
-    FPosition += n;
+std::size_t TStream::ReadHeld(std::string_view bytes, std::size_t& position, void* buffer, std::size_t count) {
+    if (position >= bytes.size()) return 0;
+    const auto n = std::min(count, bytes.size() - position);
+    std::memcpy(buffer, bytes.data() + position, n);
+    position += n;
     return n;
 }
+
+// ---- TMemoryStream ----
+
+std::size_t TMemoryStream::Read(void* buffer, std::size_t count) { return ReadHeld(FData, FPosition, buffer, count); }
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
     if (count == 0) return 0;

@@ -32,6 +32,8 @@ protected:
     // The new position of a stream held in memory: past the end is allowed,
     // as with a file; before the start stops at 0.
     static std::size_t SeekPosition(std::int64_t offset, TSeekOrigin origin, std::size_t position, std::size_t size);
+    // Reads from bytes held in memory at position and moves it past what was read.
+    static std::size_t ReadHeld(std::string_view bytes, std::size_t& position, void* buffer, std::size_t count);
 };
 
 // A stream held in memory.

@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
+#include "base/LineBreaks.h"
 #include "base/StrUtils.h"
 #include "base/Streams.h"
 
@@ -67,21 +68,7 @@ std::string TStrings::JoinLines() const {
 
 void TStrings::SplitLines(std::string_view text) {
     FItems.clear();
-    std::size_t start = 0;
-    // A plain scan: find_first_of asks memchr about its set once per byte,
-    // which dominated the reading of big text parts.
-    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
-    while (start < text.size()) {
-        const auto found = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), isBreak);
-        const auto end = found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
-        if (end == std::string_view::npos) {
-            FItems.emplace_back(text.substr(start));
-            break;
-        }
-        FItems.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-    }
+    ForEachLine(text, [this](std::string_view line) { FItems.emplace_back(line); });
 }
 
 std::string TStrings::JoinWithCommas() const {

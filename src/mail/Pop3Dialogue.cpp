@@ -1,3 +1,5 @@
+#include "mail/Pop3Dialogue.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
 #include "base/StrUtils.h"
-#include "mail/MailDialogues.h"
 #include "mail/ProtocolLog.h"
 #include "mail/RequestChecks.h"
 #include "net/IdTCPClient.h"

@@ -4,7 +4,8 @@
 
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
-#include "mail/MailDialogues.h"
+#include "mail/Pop3Dialogue.h"
+#include "mail/SmtpDialogue.h"
 
 namespace {
 

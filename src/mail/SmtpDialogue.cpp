@@ -1,3 +1,5 @@
+#include "mail/SmtpDialogue.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -5,12 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "mail/AttachmentReader.h"
+#include "base/FileReader.h"
 #include "mail/Base64Lines.h"
-#include "mail/MailDialogues.h"
 #include "mail/ProtocolLog.h"
 #include "mail/RequestChecks.h"
 #include "net/IdTCPClient.h"
+
+// A neutral name: the client has no public host name of its own to give.
+const char* const ClientHostName = "localhost.localdomain";
+const char* const MailBoundary = "Ravenquill_by_Brackmoor";
 
 namespace {
 
@@ -74,8 +79,7 @@ void EncodeRun(std::string_view bytes, std::string& text) {
 
 // Base64 text holds no period, so the runs go out as they are; each run
 // after the first is parted from the one before by CR LF.
-void SendAttachmentBody(TIdTCPConnection& connection, TProtocolLog& log, TAttachmentReader& file,
-                        TRunBuffers& buffers) {
+void SendAttachmentBody(TIdTCPConnection& connection, TProtocolLog& log, TFileReader& file, TRunBuffers& buffers) {
     for (bool first = true;; first = false) {
         const std::size_t n = file.ReadRun(buffers.Bytes.get(), EncodeRunBytes);
         if (n == 0) break;
@@ -107,8 +111,8 @@ std::string ContentTypeLines(bool multipart) {
 // Every file is opened before anything is sent: one that cannot be read
 // fails the send at once, where an attachment that silently went out empty
 // would look sent to the user.
-std::vector<TAttachmentReader> OpenAttachments(const TSendRequest& request) {
-    std::vector<TAttachmentReader> files;
+std::vector<TFileReader> OpenAttachments(const TSendRequest& request) {
+    std::vector<TFileReader> files;
     files.reserve(request.Attachments.size());
     for (const auto& attachment : request.Attachments) files.emplace_back(attachment.Path);
     return files;
@@ -160,7 +164,7 @@ void Envelope(TIdTCPConnection& connection, TProtocolLog& log, const TSendReques
 }
 
 void MessageText(TIdTCPConnection& connection, TProtocolLog& log, const TSendRequest& request,
-                 std::vector<TAttachmentReader>& files) {
+                 std::vector<TFileReader>& files) {
     const bool multipart = !request.Attachments.empty();
     const std::string delimiter = std::string("--") + MailBoundary;
     connection.BeginWriteBuffer();
@@ -197,7 +201,7 @@ void Quit(TIdTCPConnection& connection, TProtocolLog& log) {
 
 void RunSmtpDialogue(TIdTCPClient& client, const TSendRequest& request, TProtocolLog& log) {
     CheckSendRequest(request);
-    std::vector<TAttachmentReader> files = OpenAttachments(request);
+    std::vector<TFileReader> files = OpenAttachments(request);
     client.Host = request.Server;
     client.Port = request.Port;
     client.OpenConnection();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/FixedTexts.h"
+#include "base/LineBreaks.h"
 #include "base/StrUtils.h"
 #include "mime/IdCoderQuotedPrintable.h"
 #include "mime/IdEMailAddress.h"
@@ -23,17 +24,6 @@ std::string Delimiter(std::string_view boundary) { return "--" + std::string(bou
 std::string CloseDelimiter(std::string_view boundary) { return Delimiter(boundary) + "--"; }
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
-
-// The first CR or LF at or after start; npos when none.
-std::size_t FindLineBreak(std::string_view bytes, std::size_t start) {
-    const char* begin = bytes.data() + start;
-    const std::size_t length = bytes.size() - start;
-    const void* lf = std::memchr(begin, '\n', length);
-    const std::size_t lfAt = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : length;
-    const void* cr = std::memchr(begin, '\r', lfAt);
-    const std::size_t at = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - begin) : lfAt;
-    return at == length ? std::string_view::npos : start + at;
-}
 
 // Where an attachment encoder writes: straight into the body output.
 class TBodyStream : public TStream {

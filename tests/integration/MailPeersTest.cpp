@@ -17,8 +17,9 @@
 #include "base/FileUtils.h"
 #include "base/ScopeExit.h"
 #include "mail/Base64Lines.h"
-#include "mail/MailDialogues.h"
+#include "mail/Pop3Dialogue.h"
 #include "mail/ProtocolLog.h"
+#include "mail/SmtpDialogue.h"
 #include "net/IdTCPClient.h"
 
 namespace {

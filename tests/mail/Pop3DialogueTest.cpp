@@ -7,7 +7,7 @@
 #include "ShortTimeouts.h"
 #include "base/Exceptions.h"
 #include "base/ScopeExit.h"
-#include "mail/MailDialogues.h"
+#include "mail/Pop3Dialogue.h"
 #include "net/IdTCPClient.h"
 
 namespace {

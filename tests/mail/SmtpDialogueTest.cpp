@@ -14,7 +14,7 @@
 #include "base/FileUtils.h"
 #include "base/ScopeExit.h"
 #include "mail/Base64Lines.h"
-#include "mail/MailDialogues.h"
+#include "mail/SmtpDialogue.h"
 #include "net/IdTCPClient.h"
 
 namespace {

@@ -108,31 +108,22 @@ private:
 
 // A source that claims `size` bytes but hands out at most `step` bytes a
 // read, and nothing at all past `available`.
-class TStingyStream : public TStream {
+class TStingyStream : public TMemoryStream {
 public:
     TStingyStream(std::string bytes, std::size_t step, std::size_t available)
-        : FBytes(std::move(bytes)), FStep(step), FAvailable(available) {}
+        : TMemoryStream(std::move(bytes)), FStep(step), FAvailable(available) {}
 
     std::size_t Read(void* buffer, std::size_t count) override {
-        const std::size_t limit = std::min(FAvailable, FBytes.size());
-        if (FPosition >= limit) return 0;
-        const std::size_t n = std::min({count, FStep, limit - FPosition});
-        std::copy_n(FBytes.data() + FPosition, n, static_cast<char*>(buffer));
-        FPosition += n;
-        return n;
+        const auto position = static_cast<std::size_t>(Position());
+        const std::size_t limit = std::min(FAvailable, Data().size());
+        if (position >= limit) return 0;
+        return TMemoryStream::Read(buffer, std::min({count, FStep, limit - position}));
     }
     std::size_t Write(const void*, std::size_t) override { return 0; }
-    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-        FPosition = SeekPosition(offset, origin, FPosition, FBytes.size());
-        return static_cast<std::int64_t>(FPosition);
-    }
-    void SetSize(std::int64_t) override {}
 
 private:
-    std::string FBytes;
     std::size_t FStep;
     std::size_t FAvailable;
-    std::size_t FPosition = 0;
 };
 
 }  // namespace codertest

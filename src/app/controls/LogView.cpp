@@ -12,7 +12,7 @@
 #include <climits>
 
 #include "app/AnsiText.h"
-#include "mail/LogText.h"
+#include "base/LogText.h"
 
 namespace {
 

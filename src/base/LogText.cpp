@@ -1,4 +1,4 @@
-#include "mail/LogText.h"
+#include "base/LogText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "mail/AttachmentReader.h"
+#include "base/FileReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,7 +26,7 @@ std::string NotSendableReason(int handle) {
 
 }  // namespace
 
-TAttachmentReader::TAttachmentReader(const std::string& path) {
+TFileReader::TFileReader(const std::string& path) {
     // Not waiting on open: opening a named pipe would wait for a writer.
     FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (FHandle < 0) RaiseOpenError(path, SystemErrorText(errno));
@@ -37,15 +37,13 @@ TAttachmentReader::TAttachmentReader(const std::string& path) {
     }
 }
 
-TAttachmentReader::~TAttachmentReader() {
+TFileReader::~TFileReader() {
     if (FHandle >= 0) ::close(FHandle);
 }
 
-TAttachmentReader::TAttachmentReader(TAttachmentReader&& other) noexcept : FHandle(other.FHandle) {
-    other.FHandle = -1;
-}
+TFileReader::TFileReader(TFileReader&& other) noexcept : FHandle(other.FHandle) { other.FHandle = -1; }
 
-std::size_t TAttachmentReader::ReadRun(char* buffer, std::size_t size) {
+std::size_t TFileReader::ReadRun(char* buffer, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         const auto n = ::read(FHandle, buffer + done, size - done);

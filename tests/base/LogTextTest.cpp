@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/LogText.h"
 #include "base/Streams.h"
-#include "mail/LogText.h"
 
 namespace {
 
