@@ -19,7 +19,6 @@ public:
     void Insert(int index, std::string line);
     void Delete(int index);
     void Clear() { FItems.clear(); }
-    void Reserve(std::size_t count) { FItems.reserve(count); }
 
     // Replaces the contents with the lines of another list.
     void CopyFrom(const TStrings& source);
