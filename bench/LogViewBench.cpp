@@ -10,7 +10,7 @@
 
 #include "BenchSupport.h"
 #include "SilentUi.h"
-#include "app/LogView.h"
+#include "app/controls/LogView.h"
 #include "app/uLog.h"
 
 namespace {

@@ -2,13 +2,13 @@
 
 #include <exception>
 
-#include "app/ProgramMain.h"
+#include "app/AnsiText.h"
+#include "app/ApplicationTitle.h"
 #include "app/UiServices.h"
-#include "base/Cp1251.h"
 #include "base/Exceptions.h"
 
 QString ErrorBoxText(std::string_view message) {
-    QString text = QString::fromStdU16String(AnsiToUnicode(message));
+    QString text = FromAnsi(message);
     if (!message.empty() && static_cast<unsigned char>(message.back()) > static_cast<unsigned char>('.')) text += u'.';
     return text;
 }

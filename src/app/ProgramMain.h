@@ -1,7 +1,4 @@
 #pragma once
 
-// The application title: the main window's caption and every error box's.
-inline constexpr const char* ApplicationTitle = "Ravenquill v1.0 - by N.Grevanik & Brackmoor";
-
 // Starts the program and runs until the main window is closed.
 int ProgramMain(int argc, char** argv);

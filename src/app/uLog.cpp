@@ -6,8 +6,8 @@
 
 #include "app/ButtonPictures.h"
 #include "app/ErrorBox.h"
-#include "app/LogView.h"
 #include "app/WindowLook.h"
+#include "app/controls/LogView.h"
 #include "base/FileUtils.h"
 #include "base/Streams.h"
 

@@ -4,24 +4,24 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTextDocument>
 #include <QUrl>
 
+#include "app/AnsiText.h"
+#include "app/ApplicationTitle.h"
 #include "app/ButtonPictures.h"
+#include "app/ControlBuilders.h"
 #include "app/ErrorBox.h"
 #include "app/FocusReturn.h"
-#include "app/GlyphButtons.h"
-#include "app/Label.h"
-#include "app/ListView.h"
-#include "app/ProgramMain.h"
-#include "app/SpinEdit.h"
 #include "app/WindowLook.h"
+#include "app/controls/GlyphButtons.h"
+#include "app/controls/Label.h"
+#include "app/controls/ListView.h"
+#include "app/controls/SpinEdit.h"
 #include "app/uLog.h"
-#include "base/Cp1251.h"
+#include "base/ScopeExit.h"
 #include "base/StrUtils.h"
 #include "mail/ReceivedMessageView.h"
 
@@ -34,95 +34,6 @@ namespace {
 constexpr int WindowFontPixels = 11;
 constexpr int DeveloperFontPixels = 12;
 constexpr int WebSiteFontPixels = 19;
-
-QString FromAnsi(std::string_view text) { return QString::fromStdU16String(AnsiToUnicode(text)); }
-
-std::string ToAnsi(const QString& text) { return UnicodeToAnsi(text.toStdU16String()); }
-
-// A memo's text as the control holds it: lines separated by CR LF, no
-// break added after the last one. The raw text keeps a no-break space,
-// which the plain-text form would turn into a blank.
-std::string MemoText(const QPlainTextEdit* memo) {
-    QString raw = memo->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
-    const std::string text = ToAnsi(raw);
-    std::string result;
-    result.reserve(text.size() + text.size() / 32);
-    for (char c : text) {
-        if (c == '\n') result += '\r';
-        result += c;
-    }
-    return result;
-}
-
-TLabel* MakeLabel(QWidget* parent, const QString& caption, const QRect& bounds, QWidget* focusControl = nullptr) {
-    auto* label = new TLabel(caption, parent);
-    label->setGeometry(bounds);
-    if (focusControl != nullptr) label->SetFocusControl(focusControl);
-    return label;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const QRect& bounds, const QString& text = {}, const QString& hint = {}) {
-    auto* edit = new QLineEdit(text, parent);
-    edit->setGeometry(bounds);
-    if (!hint.isEmpty()) edit->setToolTip(hint);
-    SetFieldColor(edit, clWindow());
-    return edit;
-}
-
-QLineEdit* MakePasswordEdit(QWidget* parent, const QRect& bounds) {
-    QLineEdit* edit = MakeEdit(parent, bounds);
-    edit->setEchoMode(QLineEdit::Password);
-    // One "*" for every character, as the layout asks, whatever the style.
-    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    return edit;
-}
-
-TSpinEdit* MakePortField(QWidget* parent, const QRect& bounds, int value) {
-    auto* field = new TSpinEdit(parent);
-    field->setGeometry(bounds);
-    field->SetRange(0, 65535);
-    field->SetValue(value);
-    SetFieldColor(field, clWindow());
-    return field;
-}
-
-QPlainTextEdit* MakeMemo(QWidget* parent, const QRect& bounds, const QString& text = {}) {
-    auto* memo = new QPlainTextEdit(text, parent);
-    memo->setGeometry(bounds);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo->setTabChangesFocus(true);
-    return memo;
-}
-
-TListView* MakeList(QWidget* parent, const QRect& bounds, const std::vector<TListColumn>& columns, bool multiSelect) {
-    auto* list = new TListView(columns, multiSelect, parent);
-    list->setGeometry(bounds);
-    return list;
-}
-
-TSpeedButton* MakeSpeedButton(QWidget* parent, const QRect& bounds, const QString& caption, QImage glyph) {
-    auto* button = new TSpeedButton(parent);
-    button->setGeometry(bounds);
-    button->setText(caption);
-    button->SetGlyph(std::move(glyph));
-    return button;
-}
-
-// A button without a caption is named by its hint, shown on pointing and
-// read by a screen reader.
-void SetHint(QWidget* button, const QString& hint) {
-    button->setToolTip(hint);
-    button->setAccessibleName(hint);
-}
-
-void SetEditEnabled(TLabel* label, QWidget* field, bool enabled) {
-    label->setEnabled(enabled);
-    field->setEnabled(enabled);
-    SetFieldColor(field, enabled ? clWindow() : clBtnFace());
-}
 
 QString DefaultMessageText() {
     return QStringLiteral("Здравствуйте :)\n\n\n\n-- \nС наилучшими пожеланиями,\n ") +
@@ -336,70 +247,6 @@ void TfmMain::cbAutheticationClick() {
 
 void TfmMain::FormCreate() { MakeDisabledGlyphs({sbtAdd, sbtDelete, sbtSend, sbtSaveAttach, sbtGet}); }
 
-int GreyLevel(QRgb pixel) {
-    const int mean = (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3;
-    return mean / 2 + 96;
-}
-
-namespace {
-
-bool TakeGlyph(QObject* element, QImage& glyph) {
-    if (auto* speedButton = qobject_cast<TSpeedButton*>(element)) {
-        glyph = speedButton->Glyph();
-        return true;
-    }
-    if (auto* bitButton = qobject_cast<TBitBtn*>(element)) {
-        glyph = bitButton->Glyph();
-        return true;
-    }
-    return false;
-}
-
-void GiveGlyph(QObject* element, QImage glyph) {
-    if (auto* speedButton = qobject_cast<TSpeedButton*>(element)) {
-        speedButton->SetGlyph(std::move(glyph));
-        speedButton->SetNumGlyphs(2);
-    } else if (auto* bitButton = qobject_cast<TBitBtn*>(element)) {
-        bitButton->SetGlyph(std::move(glyph));
-        bitButton->SetNumGlyphs(2);
-    }
-}
-
-void MakeGrey(QImage& image) {
-    for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height(); ++y) {
-            const int grey = GreyLevel(image.pixel(x, y));
-            image.setPixel(x, y, qRgb(grey, grey, grey));
-        }
-}
-
-// The glyph and its grey copy side by side. A button without a picture has
-// an empty glyph, which is square too: it gets an empty double picture.
-QImage WithGreyCopy(QImage glyph) {
-    const int side = glyph.width();
-    if (side == 0) return {};
-    glyph = glyph.convertToFormat(QImage::Format_RGB32);
-    QImage both(2 * side, side, QImage::Format_RGB32);
-    {
-        QPainter painter(&both);
-        painter.drawImage(0, 0, glyph);
-        MakeGrey(glyph);
-        painter.drawImage(side, 0, glyph);
-    }
-    return both;
-}
-
-}  // namespace
-
-void MakeDisabledGlyphs(const std::vector<QObject*>& buttons) {
-    for (QObject* element : buttons) {
-        QImage glyph;
-        if (!TakeGlyph(element, glyph)) return;
-        if (glyph.width() != glyph.height()) return;
-        GiveGlyph(element, WithGreyCopy(std::move(glyph)));
-    }
-}
-
 // ---- the attachment list ----
 
 void TfmMain::sbtAddClick() {
@@ -470,14 +317,9 @@ TFetchRequest TfmMain::FetchRequestFromFields() const {
 void TfmMain::sbtSendClick() {
     const TFocusReturn focus(this);
     SetSendControlsEnabled(false);
-    try {
-        sbtShowLog->click();
-        RunSmtpDialogue(IdTCPClient, SendRequestFromFields(), *this);
-    } catch (...) {
-        EndSendDialogue();
-        throw;
-    }
-    EndSendDialogue();
+    const TScopeExit end([this] { EndSendDialogue(); });
+    sbtShowLog->click();
+    RunSmtpDialogue(IdTCPClient, SendRequestFromFields(), *this);
 }
 
 void TfmMain::EndSendDialogue() {
@@ -492,18 +334,13 @@ void TfmMain::AppendMailRow(TFetchedMail&& mail) {
 void TfmMain::sbtGetClick() {
     const TFocusReturn focus(this);
     SetReceiveControlsEnabled(false);
-    try {
-        lvMails->clear();
-        memMailText->clear();
-        lvMailAttachments->clear();
-        sbtShowLog->click();
-        RunPop3Dialogue(IdTCPClient, FetchRequestFromFields(), *this,
-                        [this](TFetchedMail&& mail) { AppendMailRow(std::move(mail)); });
-    } catch (...) {
-        EndReceiveDialogue();
-        throw;
-    }
-    EndReceiveDialogue();
+    const TScopeExit end([this] { EndReceiveDialogue(); });
+    lvMails->clear();
+    memMailText->clear();
+    lvMailAttachments->clear();
+    sbtShowLog->click();
+    RunPop3Dialogue(IdTCPClient, FetchRequestFromFields(), *this,
+                    [this](TFetchedMail&& mail) { AppendMailRow(std::move(mail)); });
 }
 
 void TfmMain::EndReceiveDialogue() {

@@ -39,7 +39,6 @@ public:
 
     // The work log window, created after the main window.
     void SetLogWindow(TfmLog& log) { FLog = &log; }
-    TfmLog* LogWindow() const { return FLog; }
 
     void AddLogLine(std::string_view line) override;
     using TProtocolLog::LogReply;
@@ -145,12 +144,3 @@ private:
     TUiServices& FUi;
     TfmLog* FLog = nullptr;
 };
-
-// Gives each listed button a two-image glyph: its own picture on the left
-// and a grey copy on the right, shown while the button is disabled. Stops
-// quietly at the first element that is no picture button or whose glyph is
-// not square; that one and the rest keep their glyphs.
-void MakeDisabledGlyphs(const std::vector<QObject*>& buttons);
-
-// The grey a pixel becomes in a disabled glyph: from 96 (black) to 223 (white).
-int GreyLevel(QRgb pixel);

@@ -3,30 +3,14 @@
 #include <array>
 #include <cstring>
 
-namespace {
+#include "base/CharScan.h"
 
-constexpr char HexDigits[] = "0123456789ABCDEF";
+namespace {
 
 // Lines of ordinary length decode without touching the heap.
 constexpr std::size_t LocalOutputSize = 4096;
 
 constexpr bool IsBreak(char c) { return c == '\r' || c == '\n'; }
-constexpr bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
-// Each byte's value as a hexadecimal digit of either case, or NotHex: one
-// table look-up per digit, since 8-bit text has an escape every third byte.
-constexpr unsigned char NotHex = 0xFF;
-constexpr std::array<unsigned char, 256> MakeHexValues() {
-    std::array<unsigned char, 256> values{};
-    for (int b = 0; b < 256; ++b) {
-        values[b] = NotHex;
-        if (b >= '0' && b <= '9') values[b] = static_cast<unsigned char>(b - '0');
-        if (b >= 'A' && b <= 'F') values[b] = static_cast<unsigned char>(b - 'A' + 10);
-        if (b >= 'a' && b <= 'f') values[b] = static_cast<unsigned char>(b - 'a' + 10);
-    }
-    return values;
-}
-constexpr std::array<unsigned char, 256> HexValues = MakeHexValues();
 
 // Up to two CR or LF characters from p on, in any order.
 const unsigned char* SkipLineBreakChars(const unsigned char* p, const unsigned char* end) {
@@ -66,8 +50,8 @@ std::size_t DecodeEscapes(std::string_view text, char* output) {
         // The common case in 8-bit text: an escape of two digits that is not
         // a blank before a line break, one table look-up per digit.
         if (s[0] == '=' && end - s >= 3) {
-            const unsigned high = HexValues[s[1]];
-            const unsigned low = HexValues[s[2]];
+            const unsigned high = HexDigitValue(s[1]);
+            const unsigned low = HexDigitValue(s[2]);
             const unsigned byte = high << 4 | low;
             if ((high | low) < 16 && byte != ' ') {
                 *out++ = static_cast<char>(byte);
@@ -81,7 +65,7 @@ std::size_t DecodeEscapes(std::string_view text, char* output) {
             continue;
         }
         if (s == end) break;  // an "=" at the very end is dropped
-        unsigned value = HexValues[*s];
+        unsigned value = HexDigitValue(*s);
         if (value == NotHex) {
             // A soft line break, or an "=" before any other character, which
             // is dropped while that character stays.
@@ -89,7 +73,7 @@ std::size_t DecodeEscapes(std::string_view text, char* output) {
             continue;
         }
         ++s;
-        if (s < end && HexValues[*s] != NotHex) value = value * 16 + HexValues[*s++];
+        if (s < end && HexDigitValue(*s) != NotHex) value = value * 16 + HexDigitValue(*s++);
         if (value == ' ' && s < end && IsBreak(static_cast<char>(*s))) {
             std::memcpy(out, " \r\n", 3);
             out += 3;

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "base/CharScan.h"
 #include "base/FixedTexts.h"
 #include "base/StrUtils.h"
 
 namespace {
 
 constexpr std::string_view BlankAndTab = " \t";
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // The scanner of one mailbox text. It eats the rest from the front, one
 // found character at a time; what it keeps goes to the item's Name or
@@ -192,23 +191,6 @@ std::string QuoteWithEscapes(std::string_view text) {
     }
     quoted += '"';
     return quoted;
-}
-
-std::size_t PosOfAnyChar(std::string_view chars, std::string_view text) {
-    const auto p = text.find_first_of(chars);
-    return p == std::string_view::npos ? 0 : p + 1;
-}
-
-std::size_t PosOfCharNotIn(std::string_view chars, std::string_view text) {
-    const auto p = text.find_first_not_of(chars);
-    return p == std::string_view::npos ? 0 : p + 1;
-}
-
-std::string StripCharsAtEnds(std::string_view chars, std::string_view text) {
-    const auto first = text.find_first_not_of(chars);
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(chars);
-    return std::string(text.substr(first, last - first + 1));
 }
 
 // ---- TIdEMailAddressItem ----

@@ -22,14 +22,6 @@ inline constexpr std::string_view QuoteEscapeChars = "\\\"";
 // one quoting routine of header values (display names, parameters).
 std::string QuoteWithEscapes(std::string_view text);
 
-// Smallest position (from 1) in text of any of the characters; 0 when none occurs.
-std::size_t PosOfAnyChar(std::string_view chars, std::string_view text);
-// Position (from 1) of the first character of text that is not among chars;
-// 0 when there is none (an empty text included).
-std::size_t PosOfCharNotIn(std::string_view chars, std::string_view text);
-// text without the characters of chars at either end.
-std::string StripCharsAtEnds(std::string_view chars, std::string_view text);
-
 // One mailbox: the address proper and an optional display name.
 class TIdEMailAddressItem : public TPersistent {
 public:

@@ -7,8 +7,6 @@ namespace {
 constexpr std::string_view FoldBreakText = "\r\n ";
 constexpr TByteSet FoldBreakChars{"\t ,"};
 
-bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
-
 // A bare CR or a bare LF ends a line for many mail programs as surely as CR
 // LF does; inside a value each becomes CR LF, so that it is folded and kept
 // inside its header like one.

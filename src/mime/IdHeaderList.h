@@ -1,39 +1,10 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "base/CharScan.h"
 #include "base/Strings.h"
-
-// A set of 8-bit characters: the break characters of the folding routine and
-// the character classes of the header coder.
-class TByteSet {
-public:
-    constexpr TByteSet() = default;
-    constexpr explicit TByteSet(std::string_view chars) {
-        for (char c : chars) Include(static_cast<unsigned char>(c));
-    }
-    // Every byte from first through last.
-    static constexpr TByteSet Range(unsigned char first, unsigned char last) {
-        TByteSet set;
-        for (unsigned b = first; b <= last; ++b) set.Include(static_cast<unsigned char>(b));
-        return set;
-    }
-
-    constexpr void Include(unsigned char b) { FBits[b >> 6] |= std::uint64_t{1} << (b & 63); }
-    constexpr bool Contains(unsigned char b) const { return (FBits[b >> 6] >> (b & 63)) & 1; }
-    constexpr bool Contains(char c) const { return Contains(static_cast<unsigned char>(c)); }
-    constexpr TByteSet operator|(const TByteSet& other) const {
-        TByteSet set;
-        for (std::size_t i = 0; i < FBits.size(); ++i) set.FBits[i] = FBits[i] | other.FBits[i];
-        return set;
-    }
-
-private:
-    std::array<std::uint64_t, 4> FBits{};
-};
 
 // Inserts breakText at the fold points of line so that no piece passes
 // maxColumn where a fold is possible: after the last break character outside

@@ -1,5 +1,6 @@
 #include "mime/IdMessage.h"
 
+#include "base/CharScan.h"
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
 #include "base/StrUtils.h"
@@ -89,9 +90,7 @@ void TIdMessage::SetUseNowForDate(bool value) {
 }
 
 std::int32_t ParsePriorityValue(std::string_view value) {
-    std::string lower(value);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = AsciiLowerCase(value);
     if (lower.find("urgent") != std::string::npos) return 1;
     if (lower.find("non-priority") != std::string::npos) return 3;
     const std::string trimmed = TrimBlanks(value);

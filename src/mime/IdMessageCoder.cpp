@@ -49,7 +49,6 @@ TIdMessageEncoderInfo& TIdMessageEncoderList::FindEncoder(std::string_view name)
     RaiseEncoderNotFound(name);
 }
 
-TIdMessageDecoderList* MessageDecoderRegistry() { return DecoderRegistry.get(); }
 TIdMessageEncoderList* MessageEncoderRegistry() { return EncoderRegistry.get(); }
 
 void RegisterMessageDecoder(std::string name, std::unique_ptr<TIdMessageDecoderInfo> info) {

@@ -110,8 +110,7 @@ public:
     TIdMessageEncoderInfo& FindEncoder(std::string_view name) const;
 };
 
-// The process-wide registries; none before the first registration of its kind.
-TIdMessageDecoderList* MessageDecoderRegistry();
+// The process-wide encoder registry; none before the first registration.
 TIdMessageEncoderList* MessageEncoderRegistry();
 
 void RegisterMessageDecoder(std::string name, std::unique_ptr<TIdMessageDecoderInfo> info);

@@ -1,5 +1,6 @@
 #include "mime/IdMessageCoderMIME.h"
 
+#include "base/CharScan.h"
 #include "base/StrUtils.h"
 #include "mime/IdCoderHeader.h"
 #include "mime/IdCoderMIME.h"
@@ -112,7 +113,7 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
 }
 
 void TIdMessageDecoderMIME::AddHeaderLine(const std::string& line) {
-    const bool continuation = line[0] == '\t' || line[0] == ' ';
+    const bool continuation = IsBlankOrTab(line[0]);
     if (continuation && !PartHeaderFields.IsEmpty()) {
         PartHeaderFields.LineAt(PartHeaderFields.LineCount() - 1) += " " + line.substr(1);
         return;

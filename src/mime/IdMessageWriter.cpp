@@ -12,6 +12,7 @@
 #include "mime/IdMessage.h"
 #include "mime/IdMessageClient.h"
 #include "mime/IdMessageEncoder.h"
+#include "mime/JisConverters.h"
 #include "net/IdIOHandlerStream.h"
 
 namespace {

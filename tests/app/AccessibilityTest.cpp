@@ -9,9 +9,9 @@
 #include <QTranslator>
 
 #include "AppTestSupport.h"
-#include "app/GlyphButtons.h"
-#include "app/Label.h"
 #include "app/QtTranslations.h"
+#include "app/controls/GlyphButtons.h"
+#include "app/controls/Label.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/ProgramMain.h"
+#include "app/ApplicationTitle.h"
 #include "app/UiServices.h"
 #include "app/uLog.h"
 #include "app/uMain.h"

@@ -1,8 +1,8 @@
 #include <QFile>
 
 #include "AppTestSupport.h"
-#include "app/GlyphButtons.h"
-#include "app/ListView.h"
+#include "app/controls/GlyphButtons.h"
+#include "app/controls/ListView.h"
 
 namespace {
 

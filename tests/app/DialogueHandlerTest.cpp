@@ -9,10 +9,10 @@
 #include "AppTestSupport.h"
 #include "ScriptedServer.h"
 #include "ShortTimeouts.h"
-#include "app/GlyphButtons.h"
-#include "app/ListView.h"
-#include "app/SpinEdit.h"
 #include "app/WindowLook.h"
+#include "app/controls/GlyphButtons.h"
+#include "app/controls/ListView.h"
+#include "app/controls/SpinEdit.h"
 
 namespace {
 

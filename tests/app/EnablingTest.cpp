@@ -6,11 +6,11 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "app/GlyphButtons.h"
-#include "app/Label.h"
-#include "app/ListView.h"
-#include "app/SpinEdit.h"
 #include "app/WindowLook.h"
+#include "app/controls/GlyphButtons.h"
+#include "app/controls/Label.h"
+#include "app/controls/ListView.h"
+#include "app/controls/SpinEdit.h"
 
 namespace {
 

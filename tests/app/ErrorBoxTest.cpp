@@ -1,8 +1,8 @@
 #include <stdexcept>
 
 #include "AppTestSupport.h"
+#include "app/ApplicationTitle.h"
 #include "app/ErrorBox.h"
-#include "app/ProgramMain.h"
 #include "base/Exceptions.h"
 
 namespace {

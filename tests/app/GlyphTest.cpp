@@ -2,7 +2,7 @@
 
 #include "AppTestSupport.h"
 #include "app/ButtonPictures.h"
-#include "app/GlyphButtons.h"
+#include "app/controls/GlyphButtons.h"
 
 namespace {
 

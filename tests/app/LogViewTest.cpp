@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "app/LogRows.h"
-#include "app/LogView.h"
+#include "app/controls/LogRows.h"
+#include "app/controls/LogView.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "AppTestSupport.h"
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
-#include "app/LogView.h"
+#include "app/controls/LogView.h"
 #include "net/IdRFCReply.h"
 
 namespace {

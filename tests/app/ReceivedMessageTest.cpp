@@ -7,8 +7,8 @@
 #include "FileBytes.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
-#include "app/GlyphButtons.h"
-#include "app/ListView.h"
+#include "app/controls/GlyphButtons.h"
+#include "app/controls/ListView.h"
 #include "base/Cp1251.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "SilentUi.h"
-#include "app/ListView.h"
-#include "app/LogView.h"
+#include "app/controls/ListView.h"
+#include "app/controls/LogView.h"
 #include "app/uLog.h"
 #include "app/uMain.h"
 

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "app/SpinEdit.h"
+#include "app/controls/SpinEdit.h"
 
 namespace {
 

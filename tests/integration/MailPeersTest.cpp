@@ -17,6 +17,7 @@
 #include "ScratchFile.h"
 #include "base/Exceptions.h"
 #include "base/FileUtils.h"
+#include "base/ScopeExit.h"
 #include "mail/Base64Lines.h"
 #include "mail/Pop3Dialogue.h"
 #include "mail/ProtocolLog.h"
@@ -71,13 +72,8 @@ protected:
     // afterwards, whatever happened.
     template <class Dialogue>
     static void Closing(TIdTCPClient& client, Dialogue dialogue) {
-        try {
-            dialogue();
-        } catch (...) {
-            client.CloseConnection();
-            throw;
-        }
-        client.CloseConnection();
+        const TScopeExit close([&client] { client.CloseConnection(); });
+        dialogue();
     }
 
     std::vector<TFetchedMail> FetchAll() const {

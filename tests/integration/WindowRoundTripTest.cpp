@@ -16,9 +16,9 @@
 #include "FileBytes.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
-#include "app/GlyphButtons.h"
-#include "app/ListView.h"
-#include "app/SpinEdit.h"
+#include "app/controls/GlyphButtons.h"
+#include "app/controls/ListView.h"
+#include "app/controls/SpinEdit.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "ScriptedServer.h"
 #include "ShortTimeouts.h"
 #include "base/Exceptions.h"
+#include "base/ScopeExit.h"
 #include "mail/Pop3Dialogue.h"
 #include "net/IdTCPClient.h"
 
@@ -35,15 +36,9 @@ protected:
         FServer = std::make_unique<ScriptedServer>(std::move(script));
         Request.Server = "127.0.0.1";
         Request.Port = FServer->Port();
-        try {
-            RunPop3Dialogue(
-                Client, Request, Log, [this](TFetchedMail&& mail) { Rows.push_back(std::move(mail)); },
-                MaxMessageBytes);
-        } catch (...) {
-            Client.CloseConnection();
-            throw;
-        }
-        Client.CloseConnection();
+        const TScopeExit close([this] { Client.CloseConnection(); });
+        RunPop3Dialogue(
+            Client, Request, Log, [this](TFetchedMail&& mail) { Rows.push_back(std::move(mail)); }, MaxMessageBytes);
     }
     std::vector<std::string> SentLines() { return FServer->ReceivedLines(); }
 

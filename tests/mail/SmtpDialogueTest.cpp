@@ -15,6 +15,7 @@
 #include "ShortTimeouts.h"
 #include "base/Exceptions.h"
 #include "base/FileUtils.h"
+#include "base/ScopeExit.h"
 #include "mail/Base64Lines.h"
 #include "mail/SmtpDialogue.h"
 #include "net/IdTCPClient.h"
@@ -62,13 +63,8 @@ protected:
         FServer = std::make_unique<ScriptedServer>(std::move(script));
         Request.Server = "127.0.0.1";
         Request.Port = FServer->Port();
-        try {
-            RunSmtpDialogue(Client, Request, Log);
-        } catch (...) {
-            Client.CloseConnection();
-            throw;
-        }
-        Client.CloseConnection();
+        const TScopeExit close([this] { Client.CloseConnection(); });
+        RunSmtpDialogue(Client, Request, Log);
     }
     std::vector<std::string> SentLines() { return FServer->ReceivedLines(); }
     const std::string& SentBytes() { return FServer->Received(); }

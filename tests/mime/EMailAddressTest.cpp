@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ExpectRaises.h"
+#include "base/CharScan.h"
 #include "base/Exceptions.h"
 #include "mime/IdEMailAddress.h"
 

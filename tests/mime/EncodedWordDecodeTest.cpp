@@ -4,8 +4,10 @@
 
 #include "BytePrinter.h"
 #include "ExpectRaises.h"
+#include "base/CharScan.h"
 #include "base/Exceptions.h"
 #include "mime/IdCoderHeader.h"
+#include "mime/JisConverters.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "BytePrinter.h"
 #include "mime/IdCoderHeader.h"
+#include "mime/JisConverters.h"
 
 namespace {
 

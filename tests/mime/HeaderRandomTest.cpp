@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "BytePrinter.h"
+#include "base/CharScan.h"
 #include "base/Exceptions.h"
 #include "base/StrUtils.h"
 #include "mime/IdCoderHeader.h"
 #include "mime/IdEMailAddress.h"
 #include "mime/IdHeaderList.h"
+#include "mime/JisConverters.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/LogRows.h"
+#include "app/controls/LogRows.h"
 
 class QMenu;
 class TLogText;

@@ -1,4 +1,4 @@
-#include "app/GlyphButtons.h"
+#include "app/controls/GlyphButtons.h"
 
 #include <qdrawutil.h>
 
@@ -123,4 +123,70 @@ void TBitBtn::UpdateIcon() {
     icon.addPixmap(picture, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     setIcon(icon);
     setIconSize(picture.size());
+}
+
+// ---- disabled glyphs ----
+
+int GreyLevel(QRgb pixel) {
+    const int mean = (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3;
+    return mean / 2 + 96;
+}
+
+namespace {
+
+bool TakeGlyph(QObject* element, QImage& glyph) {
+    if (auto* speedButton = qobject_cast<TSpeedButton*>(element)) {
+        glyph = speedButton->Glyph();
+        return true;
+    }
+    if (auto* bitButton = qobject_cast<TBitBtn*>(element)) {
+        glyph = bitButton->Glyph();
+        return true;
+    }
+    return false;
+}
+
+void GiveGlyph(QObject* element, QImage glyph) {
+    if (auto* speedButton = qobject_cast<TSpeedButton*>(element)) {
+        speedButton->SetGlyph(std::move(glyph));
+        speedButton->SetNumGlyphs(2);
+    } else if (auto* bitButton = qobject_cast<TBitBtn*>(element)) {
+        bitButton->SetGlyph(std::move(glyph));
+        bitButton->SetNumGlyphs(2);
+    }
+}
+
+void MakeGrey(QImage& image) {
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const int grey = GreyLevel(image.pixel(x, y));
+            image.setPixel(x, y, qRgb(grey, grey, grey));
+        }
+}
+
+// The glyph and its grey copy side by side. A button without a picture has
+// an empty glyph, which is square too: it gets an empty double picture.
+QImage WithGreyCopy(QImage glyph) {
+    const int side = glyph.width();
+    if (side == 0) return {};
+    glyph = glyph.convertToFormat(QImage::Format_RGB32);
+    QImage both(2 * side, side, QImage::Format_RGB32);
+    {
+        QPainter painter(&both);
+        painter.drawImage(0, 0, glyph);
+        MakeGrey(glyph);
+        painter.drawImage(side, 0, glyph);
+    }
+    return both;
+}
+
+}  // namespace
+
+void MakeDisabledGlyphs(const std::vector<QObject*>& buttons) {
+    for (QObject* element : buttons) {
+        QImage glyph;
+        if (!TakeGlyph(element, glyph)) return;
+        if (glyph.width() != glyph.height()) return;
+        GiveGlyph(element, WithGreyCopy(std::move(glyph)));
+    }
 }

@@ -1,4 +1,4 @@
-#include "app/LogView.h"
+#include "app/controls/LogView.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "base/Cp1251.h"
+#include "app/AnsiText.h"
 #include "base/LogText.h"
 
 namespace {
@@ -22,7 +22,7 @@ constexpr std::size_t KeptRowStarts = 64;
 
 // Control characters (a TAB among them) show as blanks, one byte one character.
 QString DisplayText(std::string_view bytes) {
-    QString text = QString::fromStdU16String(AnsiToUnicode(bytes));
+    QString text = FromAnsi(bytes);
     for (QChar& c : text)
         if (c.unicode() < 0x20) c = u' ';
     return text;
@@ -202,7 +202,7 @@ QString TLogView::SelectedText() const {
     for (std::size_t line = SelectionStart().Line; line <= SelectionEnd().Line; ++line) {
         if (line > SelectionStart().Line) text += u'\n';
         const TRowSpan part = SelectedPart(line);
-        text += QString::fromStdU16String(AnsiToUnicode(Line(line).substr(part.From, part.To - part.From)));
+        text += FromAnsi(Line(line).substr(part.From, part.To - part.From));
     }
     return text;
 }

@@ -11,8 +11,6 @@ class TSpinEdit : public QAbstractSpinBox {
 public:
     explicit TSpinEdit(QWidget* parent = nullptr);
 
-    int MinValue() const { return FMinValue; }
-    int MaxValue() const { return FMaxValue; }
     void SetRange(int minValue, int maxValue);
 
     int Value() const;

@@ -1,4 +1,4 @@
-#include "app/Label.h"
+#include "app/controls/Label.h"
 
 #include <QMouseEvent>
 #include <QPainter>

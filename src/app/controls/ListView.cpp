@@ -1,4 +1,4 @@
-#include "app/ListView.h"
+#include "app/controls/ListView.h"
 
 #include <QHeaderView>
 

@@ -1,8 +1,8 @@
-#include "app/LogRows.h"
+#include "app/controls/LogRows.h"
+
+#include "base/CharScan.h"
 
 namespace {
-
-bool IsBlank(unsigned char b) { return b == ' ' || b == '\t'; }
 
 // The blank after a leading "> " or "< " is no place to break.
 bool IsMarkBlank(std::string_view line, std::size_t i) {
@@ -20,7 +20,7 @@ void TLogRows::Wrap(std::string_view line, OnRow onRow) const {
     for (std::size_t i = 0; i < line.size(); ++i) {
         const auto b = static_cast<unsigned char>(line[i]);
         const float advance = FAdvances[b];
-        if (IsBlank(b) && !IsMarkBlank(line, i)) {
+        if (IsBlankOrTab(line[i]) && !IsMarkBlank(line, i)) {
             width += advance;
             breakAt = i + 1;
             widthAfterBreak = 0;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QPushButton>
+#include <vector>
 
 // A button picture: NumGlyphs equal images side by side. With two, the
 // left one shows while the button is enabled and the right one while it is
@@ -70,3 +71,12 @@ private:
 
     TButtonGlyph FGlyph;
 };
+
+// Gives each listed button a two-image glyph: its own picture on the left
+// and a grey copy on the right, shown while the button is disabled. Stops
+// quietly at the first element that is no picture button or whose glyph is
+// not square; that one and the rest keep their glyphs.
+void MakeDisabledGlyphs(const std::vector<QObject*>& buttons);
+
+// The grey a pixel becomes in a disabled glyph: from 96 (black) to 223 (white).
+int GreyLevel(QRgb pixel);

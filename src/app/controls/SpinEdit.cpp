@@ -1,10 +1,10 @@
-#include "app/SpinEdit.h"
+#include "app/controls/SpinEdit.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <algorithm>
 
-#include "base/Cp1251.h"
+#include "app/AnsiText.h"
 #include "base/StrUtils.h"
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
@@ -17,7 +17,7 @@ void TSpinEdit::SetRange(int minValue, int maxValue) {
     FMaxValue = std::max(minValue, maxValue);
 }
 
-int TSpinEdit::Value() const { return ParseIntOrDefault(UnicodeToAnsi(text().toStdU16String()), 0); }
+int TSpinEdit::Value() const { return ParseIntOrDefault(ToAnsi(text()), 0); }
 
 void TSpinEdit::SetValue(int value) { SetText(QString::number(InRange(value))); }
 
