@@ -4,10 +4,10 @@
 // (email.message + BytesGenerator) in the same run. Target: under 0.25 s,
 // peak memory under 2.5 times the attachment.
 //
-// The destination grows as a memory stream does, by doubling and copying:
-// its last copy holds the old and the new block at once. So the peak is
-// measured twice: into a stream that grows as it goes, and into one given
-// its size first (what a caller that knows the size would do). The writer
+// The writer tells the destination about how much it will write, so a memory
+// stream takes its room once instead of doubling and copying (a last copy
+// would hold the old and the new block at once). The peak is measured into
+// a fresh stream, and into one its caller sized first. The writer
 // itself holds one block of the file (256 KiB) and the connection's write
 // buffer (64 KiB). Fresh pages cost a fault per 4 KiB on this kind of
 // virtual machine, so the first run is shown apart from the best and median
@@ -91,7 +91,7 @@ int main() {
     std::printf("ravenquill  write: best %.3f s, median %.3f s (memory reused); first %.3f s (fresh pages)\n",
                 times.front(), times[2], first.seconds);
     std::printf("memory stream alone, filled with as many bytes in 64 KiB pieces: %.3f s (fresh pages)\n", fill);
-    std::printf("ravenquill  peak resident, growing stream: %.1f MB (%.1f MB before; %.2fx the attachment)\n", peak,
+    std::printf("ravenquill  peak resident, fresh stream: %.1f MB (%.1f MB before; %.2fx the attachment)\n", peak,
                 before, peak / attachmentMB);
     std::printf("ravenquill  peak resident, stream given its size: %.1f MB (%.2fx the attachment; %.3f s)\n",
                 presizedPeak, presizedPeak / attachmentMB, presized.seconds);

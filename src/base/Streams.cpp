@@ -87,6 +87,12 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     return static_cast<std::int64_t>(FPosition);
 }
 
+void TMemoryStream::ReserveForWriting(std::int64_t bytes) {
+    // A stream its caller has already sized past the position keeps the
+    // room it has: taking more would copy what it holds.
+    if (bytes > 0 && FData.size() <= FPosition) FData.reserve(FPosition + static_cast<std::size_t>(bytes));
+}
+
 void TMemoryStream::SetSize(std::int64_t newSize) {
     FData.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, newSize)));
     FPosition = std::min(FPosition, FData.size());

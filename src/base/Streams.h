@@ -27,6 +27,11 @@ public:
     // Copies count bytes from the source's position; count 0 copies the
     // whole source from its start. Returns the bytes copied.
     std::int64_t CopyBytesFrom(TStream& source, std::int64_t count);
+    // A hint that about this many bytes will be written from the position
+    // on. A stream held in memory takes the room at once instead of growing
+    // by copying (which holds the old and the new block together); other
+    // streams ignore it.
+    virtual void ReserveForWriting(std::int64_t) {}
 
 protected:
     // The new position of a stream held in memory: past the end is allowed,
@@ -47,6 +52,7 @@ public:
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     std::int64_t Size() override { return static_cast<std::int64_t>(FData.size()); }
     void SetSize(std::int64_t newSize) override;
+    void ReserveForWriting(std::int64_t bytes) override;
 
     const std::string& Data() const { return FData; }
     // Hands the bytes over and leaves the stream empty.

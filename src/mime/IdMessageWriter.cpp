@@ -1,5 +1,7 @@
 #include "mime/IdMessageWriter.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -261,7 +263,32 @@ void TIdMessageWriter::WriteQuotedPrintableLine(const std::string& line) {
 
 // ---- Writing to a stream ----
 
+namespace {
+
+// About the bytes a message will take when written: every attachment
+// encoded (UUE's 45 bytes a 63-character line is the widest of the three
+// forms), the body and text lines with room for quoted-printable, and the
+// headers. An estimate only: it lets a memory stream take its room once.
+std::int64_t EstimatedWrittenSize(const TIdMessage& msg) {
+    std::int64_t bytes = 64 * 1024;
+    for (const auto& line : msg.Body) bytes += static_cast<std::int64_t>(line.size()) + 3;
+    for (int i = 0; i < msg.Parts.Count(); ++i) {
+        const TIdMessagePart& part = msg.Parts.Items(i);
+        if (const auto* text = dynamic_cast<const TIdText*>(&part)) {
+            for (const auto& line : text->Body) bytes += static_cast<std::int64_t>(line.size()) * 3 + 3;
+        } else if (const auto* attachment = dynamic_cast<const TIdAttachment*>(&part)) {
+            struct stat info {};
+            if (::stat(attachment->StoredPath.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                bytes += (static_cast<std::int64_t>(info.st_size) + 44) / 45 * 63 + 1024;
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
 void WriteMessageToStream(TIdMessage& msg, TStream& destination, bool headerOnly) {
+    if (!headerOnly) destination.ReserveForWriting(EstimatedWrittenSize(msg));
     TIdMessageClient client;
     client.SetIOHandler(std::make_unique<TIdIOHandlerStream>(nullptr, &destination));
     client.BeginWriteBuffer();

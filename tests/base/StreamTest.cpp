@@ -45,6 +45,20 @@ TEST(MemoryStream, OverwritesInTheMiddleAndExtends) {
 }
 
 // Count 0 means the whole source from its start, wherever the source stands.
+// The writer's size hint takes room; it never changes what a stream holds,
+// also when the caller has sized the stream past its position already.
+TEST(MemoryStream, ReservingRoomKeepsBytesSizeAndPosition) {
+    for (const bool presized : {false, true}) {
+        TMemoryStream stream(std::string("abcdef"));
+        stream.SeekTo(presized ? 2 : 6);
+        stream.ReserveForWriting(1 << 20);
+        EXPECT_EQ(stream.Data(), "abcdef");
+        EXPECT_EQ(stream.Position(), presized ? 2 : 6);
+        stream.WriteBytes("XY");
+        EXPECT_EQ(stream.Data(), presized ? "abXYef" : "abcdefXY");
+    }
+}
+
 TEST(CopyBytesFrom, CountZeroCopiesTheWholeSourceFromItsStart) {
     TMemoryStream source(std::string("whole text"));
     source.SeekTo(6);
