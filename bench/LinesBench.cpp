@@ -48,15 +48,7 @@ BENCHMARK(BM_Base64EncodeLines)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 class LineSource {
 public:
     explicit LineSource(std::size_t total) {
-        FListener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FListener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(FListener, 1);
-        socklen_t len = sizeof addr;
-        ::getsockname(FListener, reinterpret_cast<sockaddr*>(&addr), &len);
-        FPort = ntohs(addr.sin_port);
+        FListener = ListenOnLoopback(FPort);
         FThread = std::thread([this, total] {
             std::string block;
             while (block.size() < (1u << 20)) block += std::string(76, 'L') + "\r\n";

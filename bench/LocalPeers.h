@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScriptedServer.h"
 #include "base/FileUtils.h"
 #include "base/LogText.h"
 #include "mail/ProtocolLog.h"
@@ -92,17 +93,7 @@ inline void SendAll(int socket, std::string_view bytes) {
 // Accepts connections on 127.0.0.1 one after the other and serves each.
 class LocalServer {
 public:
-    LocalServer() {
-        FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(FListener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(FListener, 4);
-        socklen_t len = sizeof addr;
-        ::getsockname(FListener, reinterpret_cast<sockaddr*>(&addr), &len);
-        FPort = ntohs(addr.sin_port);
-    }
+    LocalServer() { FListener = ListenOnLoopback(FPort, 4); }
     virtual ~LocalServer() = default;
     LocalServer(const LocalServer&) = delete;
     LocalServer& operator=(const LocalServer&) = delete;

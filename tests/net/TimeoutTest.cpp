@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ExpectRaises.h"
+#include "ScriptedServer.h"
 #include "ShortTimeouts.h"
 #include "base/Exceptions.h"
 #include "net/IdTCPClient.h"
@@ -22,17 +23,7 @@ using Clock = std::chrono::steady_clock;
 // the handshakes it has room for, and nobody reads or writes.
 class Listener {
 public:
-    explicit Listener(int backlog) {
-        FSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(FSocket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(FSocket, backlog) != 0)
-            throw std::runtime_error("bind/listen");
-        socklen_t len = sizeof addr;
-        ::getsockname(FSocket, reinterpret_cast<sockaddr*>(&addr), &len);
-        FPort = ntohs(addr.sin_port);
-    }
+    explicit Listener(int backlog) { FSocket = ListenOnLoopback(FPort, backlog); }
     ~Listener() { ::close(FSocket); }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;

@@ -11,9 +11,7 @@
 
 #include "net/IdTCPClient.h"
 
-namespace {
-
-int ListenOnLoopback(int& port) {
+int ListenOnLoopback(int& port, int backlog) {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) throw std::runtime_error("socket");
     const int one = 1;
@@ -21,13 +19,15 @@ int ListenOnLoopback(int& port) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, 1) != 0)
+    if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, backlog) != 0)
         throw std::runtime_error("bind/listen");
     socklen_t len = sizeof addr;
     ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
     port = ntohs(addr.sin_port);
     return s;
 }
+
+namespace {
 
 void SendAll(int s, const std::string& bytes) {
     std::size_t done = 0;

@@ -45,6 +45,9 @@ private:
     std::thread FThread;
 };
 
+// A socket listening on 127.0.0.1 at a free port, which is stored in port.
+int ListenOnLoopback(int& port, int backlog = 1);
+
 // A free port on 127.0.0.1 where nothing listens (for refused connections).
 int UnusedLocalPort();
 
