@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
+#include "base/Streams.h"
 
 namespace {
+
+constexpr std::size_t CopyRunSize = 1 << 20;
 
 [[noreturn]] void RaiseOpenError(const std::string& path, const std::string& reason) {
     throw EFOpenError(FormatFixed(FixedTexts::FileOpenError, {path, reason}));
@@ -56,3 +61,14 @@ std::size_t TFileReader::ReadRun(char* buffer, std::size_t size) {
     }
     return done;
 }
+
+void TFileReader::CopyTo(TStream& destination) {
+    std::vector<char> run(CopyRunSize);
+    for (;;) {
+        const std::size_t n = ReadRun(run.data(), run.size());
+        destination.WriteBuffer(run.data(), n);
+        if (n < run.size()) return;
+    }
+}
+
+int TFileReader::Release() { return std::exchange(FHandle, -1); }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+class TStream;
+
 // The program's one way to open a file for reading: a regular file, opened
 // without waiting (a named pipe would otherwise hold the program), failing
 // with EFOpenError. An attachment is opened once before the dialogue connects
@@ -23,7 +25,12 @@ public:
     // Fills the buffer; fewer bytes than asked only at the end of the file.
     // Raises EReadError when reading fails.
     std::size_t ReadRun(char* buffer, std::size_t size);
+    // Writes the rest of the file to the destination. Raises EReadError, or
+    // what writing to the destination raises.
+    void CopyTo(TStream& destination);
     int Handle() const { return FHandle; }
+    // Hands the open handle over to a caller that closes it.
+    int Release();
 
 private:
     int FHandle = -1;

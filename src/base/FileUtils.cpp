@@ -1,14 +1,14 @@
 #include "base/FileUtils.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <optional>
-#include <vector>
 
 #include "base/Exceptions.h"
 #include "base/FileReader.h"
@@ -17,20 +17,39 @@
 
 namespace {
 
-bool IsSameFile(int a, int b) {
-    struct stat first {};
-    struct stat second {};
-    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+// More links in a row than the system itself would follow.
+constexpr int MaxLinkHops = 40;
+
+[[noreturn]] void RaiseCreateError(const std::string& path, int error) {
+    throw EFCreateError(FormatFixed(FixedTexts::FileCreateError, {path, SystemErrorText(error)}));
 }
 
-// The file a save replaces: the target of a link, else the path itself.
+// The folder part of a path, with its final "/"; empty for a bare name.
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A new empty file made from the pattern (its last six characters "XXXXXX"),
+// open for writing, not handed to programs the process starts.
+int CreateUniqueFile(std::string& pattern) { return ::mkostemp(pattern.data(), O_CLOEXEC); }
+
+// The file a save replaces: the end of a chain of links, else the path
+// itself. A link to a file not yet there names the file to make, as a write
+// through the link would.
 std::string FileToReplace(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char resolved[PATH_MAX];
-    // A dangling link names a file still to be made: write beside the link.
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+    std::string current = path;
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        char target[PATH_MAX];
+        const auto n = ::readlink(current.c_str(), target, sizeof target);
+        if (n < 0) RaiseCreateError(path, errno);
+        if (static_cast<std::size_t>(n) == sizeof target) RaiseCreateError(path, ENAMETOOLONG);
+        const std::string link(target, static_cast<std::size_t>(n));
+        current = !link.empty() && link.front() == '/' ? link : FolderOf(current) + link;
+    }
+    RaiseCreateError(path, ELOOP);
 }
 
 mode_t ModeForNewFile() {
@@ -39,66 +58,95 @@ mode_t ModeForNewFile() {
     return 0666 & ~mask;
 }
 
-// The mode the replacing file gets: the old file's, or what creating the
-// file anew would give.
-mode_t ModeOfReplacedFile(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) return info.st_mode & 07777;
-    return ModeForNewFile();
+// The folder entry of a renamed file reaches the disk only with its folder.
+// The rename has happened by then: a folder that cannot be synced (some file
+// systems refuse) leaves a saved file, not a failed save.
+void SyncFolderOf(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const int handle = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) return;
+    [[maybe_unused]] const int synced = ::fsync(handle);
+    ::close(handle);
 }
 
-[[noreturn]] void RaiseCreateError(const std::string& path, int error) {
-    throw EFCreateError(FormatFixed(FixedTexts::FileCreateError, {path, SystemErrorText(error)}));
-}
-
-// A new empty file in the folder of `path`, with the given mode.
-std::string NewFileBeside(const std::string& path, mode_t mode) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".rvqXXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) RaiseCreateError(path, errno);
-    const bool modeSet = ::fchmod(fd, mode) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!modeSet) {
-        ::unlink(pattern.c_str());
-        RaiseCreateError(path, error);
+// Writes the new content into a hidden file beside the target and renames
+// it over the target once it is on disk. `old` is the file replaced, or
+// null when there is none yet.
+void ReplaceThroughNewFile(const std::string& path, const std::string& target, const struct stat* old,
+                           const std::function<void(TStream&)>& write) {
+    const std::size_t nameStart = target.rfind('/') + 1;  // 0 when there is no "/"
+    std::string fresh = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".rvqXXXXXX";
+    const int handle = CreateUniqueFile(fresh);
+    if (handle < 0) RaiseCreateError(path, errno);
+    try {
+        TFileStream file(handle, path);
+        if (old != nullptr) {
+            // Saving as root over another user's file hands it back to that
+            // user; anyone else keeps the file as their own.
+            [[maybe_unused]] const int owned = ::fchown(handle, old->st_uid, old->st_gid);
+        }
+        if (::fchmod(handle, old != nullptr ? old->st_mode & 0777 : ModeForNewFile()) != 0)
+            RaiseCreateError(path, errno);
+        write(file);
+        file.Flush();
+        if (::fsync(handle) != 0) throw EWriteError(FixedTexts::StreamWriteError);
+        if (::rename(fresh.c_str(), target.c_str()) != 0) RaiseCreateError(path, errno);
+    } catch (...) {
+        ::unlink(fresh.c_str());
+        throw;
     }
-    return pattern;
+    SyncFolderOf(target);
 }
 
-// Puts the file's bytes on the disk before the rename makes them the file.
-void SyncFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    const bool closed = fd < 0 || ::close(fd) == 0;
-    if (!synced || !closed) throw EWriteError(FixedTexts::StreamWriteError);
-}
+// A pipe whose reader goes away raises SIGPIPE on the next write, which
+// would end the program. Held back on this thread while a node is written,
+// the write fails with EPIPE instead, and a signal it left waiting is taken
+// off before the mask is put back.
+class TBrokenPipeHeld {
+public:
+    TBrokenPipeHeld() {
+        ::sigemptyset(&FPipe);
+        ::sigaddset(&FPipe, SIGPIPE);
+        FWasWaiting = IsWaiting();
+        ::pthread_sigmask(SIG_BLOCK, &FPipe, &FOld);
+    }
+    ~TBrokenPipeHeld() {
+        const int error = errno;
+        if (!FWasWaiting && IsWaiting()) {
+            const timespec now{};
+            while (::sigtimedwait(&FPipe, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+        errno = error;
+    }
+    TBrokenPipeHeld(const TBrokenPipeHeld&) = delete;
+    TBrokenPipeHeld& operator=(const TBrokenPipeHeld&) = delete;
 
-void WriteThrough(const std::string& path, unsigned mode, const std::function<void(TStream&)>& write) {
-    TFileStream file(path, mode);
+private:
+    static bool IsWaiting() {
+        sigset_t waiting;
+        return ::sigpending(&waiting) == 0 && ::sigismember(&waiting, SIGPIPE) == 1;
+    }
+
+    sigset_t FPipe{};
+    sigset_t FOld{};
+    bool FWasWaiting = false;
+};
+
+// A device or a named pipe is written as it is: a plain file renamed over
+// it would take its place. Opening does not wait, so a pipe that nobody
+// reads fails at once (ENXIO) instead of holding the window; once open,
+// writing waits for the reader as usual.
+void WriteIntoNode(const std::string& path, const std::string& target, const std::function<void(TStream&)>& write) {
+    const int handle = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0) RaiseCreateError(path, errno);
+    const TBrokenPipeHeld held;
+    TFileStream file(handle, path);
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) RaiseCreateError(path, errno);
     write(file);
     file.Flush();
-}
-
-// A device or a pipe is written to as it is: renaming a file over it would
-// put a plain file in its place.
-bool IsSpecialFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
-}
-
-bool WriteAll(int handle, const char* bytes, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        const auto n = ::write(handle, bytes + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -111,74 +159,35 @@ std::string TempFolder() {
 }
 
 std::string NewTempFileName() {
-    std::string pattern = TempFolder() + "rvqXXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw EFCreateError(FormatFixed(FixedTexts::FileCreateError, {pattern, SystemErrorText(errno)}));
-    ::close(fd);
-    return pattern;
+    TFileStream file = NewTempFile();
+    return file.FileName();
+}
+
+TFileStream NewTempFile() {
+    std::string path = TempFolder() + "rvqXXXXXX";
+    const int handle = CreateUniqueFile(path);
+    if (handle < 0) RaiseCreateError(path, errno);
+    return TFileStream(handle, path);
 }
 
 std::string ReadFileToString(const std::string& path) {
-    std::string result;
+    TStringStream result;
     try {
-        TFileReader file(path);
-        constexpr std::size_t Run = 64 * 1024;
-        for (;;) {
-            const std::size_t used = result.size();
-            result.resize(used + Run);
-            const std::size_t n = file.ReadRun(result.data() + used, Run);
-            result.resize(used + n);
-            if (n < Run) break;
-        }
+        TFileReader(path).CopyTo(result);
     } catch (const EFOpenError&) {
         return {};
     }
-    return result;
-}
-
-bool CopyFileReplacing(const std::string& source, const std::string& destination) {
-    std::optional<TFileReader> in;
-    try {
-        in.emplace(source);
-    } catch (const EFOpenError&) {
-        return false;
-    }
-    // Not truncated on opening: the destination may be the source itself
-    // (the same name, or a link to it), whose content would be lost.
-    const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (out < 0) return false;
-    if (IsSameFile(in->Handle(), out)) {
-        ::close(out);
-        return false;
-    }
-    std::vector<char> chunk(1 << 20);
-    bool ok = ::ftruncate(out, 0) == 0;
-    while (ok) {
-        std::size_t n = 0;
-        try {
-            n = in->ReadRun(chunk.data(), chunk.size());
-        } catch (const EReadError&) {
-            ok = false;
-            break;
-        }
-        ok = WriteAll(out, chunk.data(), n);
-        if (n < chunk.size()) break;
-    }
-    if (::close(out) != 0) ok = false;
-    if (!ok) ::unlink(destination.c_str());
-    return ok;
+    return result.TakeData();
 }
 
 void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write) {
     const std::string target = FileToReplace(path);
-    if (IsSpecialFile(target)) return WriteThrough(target, fmCreate, write);
-    const std::string fresh = NewFileBeside(target, ModeOfReplacedFile(target));
-    try {
-        WriteThrough(fresh, fmOpenWrite, write);
-        SyncFile(fresh);
-        if (::rename(fresh.c_str(), target.c_str()) != 0) RaiseCreateError(path, errno);
-    } catch (...) {
-        ::unlink(fresh.c_str());
-        throw;
-    }
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0) return ReplaceThroughNewFile(path, target, nullptr, write);
+    if (S_ISDIR(old.st_mode)) RaiseCreateError(path, EISDIR);
+    if (!S_ISREG(old.st_mode)) return WriteIntoNode(path, target, write);
+    // Renaming needs only the folder's permission; a file the user may not
+    // write is refused as writing it in place would be.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) RaiseCreateError(path, errno);
+    ReplaceThroughNewFile(path, target, &old, write);
 }

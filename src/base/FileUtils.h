@@ -4,24 +4,28 @@
 #include <string>
 
 class TStream;
+class TFileStream;
 
 // The system's temporary folder: TMPDIR when set, else /tmp.
 std::string TempFolder();
 // Creates an empty file with a unique name and the prefix "rvq" in the
 // temporary folder (mode 0600) and returns its path. Raises EFCreateError.
 std::string NewTempFileName();
+// The same new file, kept open for writing: what is written goes into the
+// file that was made, whatever takes its name in the folder afterwards.
+TFileStream NewTempFile();
 // The whole file, read to its end, or an empty string when it cannot be
 // opened or is no regular file.
 std::string ReadFileToString(const std::string& path);
-// Copies a file, replacing the destination when it exists. The source is
-// opened as TFileReader opens it. Returns false on any failure (a partly written destination is removed); a destination
-// that is the source itself fails and leaves the file as it was.
-bool CopyFileReplacing(const std::string& source, const std::string& destination);
-// Writes a file through `write` into a new file beside it, and only once
-// every byte is on disk renames that over `path`: a save that fails at any
-// point (a full disk included) leaves an existing file as it was. A file
-// that is replaced keeps its permissions; a link is followed, so the file it
-// names is replaced and the link stays. A device or a pipe is written to
-// directly. Raises what `write` raises, or
-// EFCreateError / EWriteError.
+// The one way the program replaces a file the user chose. The bytes `write`
+// puts into the stream go into a new file beside the chosen one, and only
+// once all of them are on disk is it renamed over the old file: a save that
+// fails at any point (a full disk included) leaves the old file as it was
+// and nothing beside it. A replaced file keeps its permissions (and its
+// owner where the system allows); a new one gets what creating it would
+// give. A link is followed: the file it names is replaced and the link
+// stays. A device or a named pipe is written to directly, and a pipe nobody
+// reads fails at once. A folder, or a file the user may not write, is
+// refused. Raises what `write` raises, EWriteError when the bytes cannot be
+// written, or EFCreateError naming `path` with the system's reason.
 void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "base/Exceptions.h"
+#include "base/FileUtils.h"
 #include "base/FixedTexts.h"
 
 namespace {
@@ -118,9 +120,7 @@ void TMemoryStream::LoadFromFile(const std::string& path) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& path) const {
-    TFileStream file(path, fmCreate);
-    file.WriteBytes(FData);
-    file.Flush();
+    WriteFileReplacing(path, [this](TStream& file) { file.WriteBytes(FData); });
 }
 
 // ---- TFileStream ----
@@ -143,6 +143,9 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) : FFileName(pat
         throw EFOpenError(FormatFixed(FixedTexts::FileOpenError, {path, SystemErrorText(EISDIR)}));
     }
 }
+
+TFileStream::TFileStream(int handle, std::string name)
+    : FFileName(std::move(name)), FHandle(handle), FBuffer(FileBufferSize) {}
 
 TFileStream::~TFileStream() {
     if (FHandle < 0) return;

@@ -59,6 +59,7 @@ public:
     std::string TakeData();
     void Clear();
     void LoadFromFile(const std::string& path);
+    // Replaces the file as WriteFileReplacing does.
     void SaveToFile(const std::string& path) const;
 
 private:
@@ -84,6 +85,10 @@ enum TFileMode : unsigned {
 class TFileStream : public TStream {
 public:
     TFileStream(const std::string& path, unsigned mode);
+    // Takes over a handle opened elsewhere (a file made with a unique name,
+    // a file checked before it is read) and closes it when freed; name is
+    // the file the stream reports as its own.
+    TFileStream(int handle, std::string name);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -96,6 +101,7 @@ public:
     // Writes out what the buffer holds; raises EWriteError on failure.
     void Flush();
     const std::string& FileName() const { return FFileName; }
+    int Handle() const { return FHandle; }
 
 private:
     void DropReadAhead();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "base/FileUtils.h"
 #include "base/FixedTexts.h"
 #include "base/LineBreaks.h"
 #include "base/StrUtils.h"
@@ -91,9 +92,7 @@ std::string TStrings::JoinWithCommas() const {
 }
 
 void TStrings::WriteToFile(const std::string& path) const {
-    TFileStream file(path, fmCreate);
-    file.WriteBytes(JoinLines());
-    file.Flush();
+    WriteFileReplacing(path, [this](TStream& file) { file.WriteBytes(JoinLines()); });
 }
 
 int TStrings::IndexOf(std::string_view text) const {

@@ -32,7 +32,8 @@ public:
     // The items joined by ","; an item holding a character up to the blank,
     // a comma or a double quote is quoted, inner double quotes doubled.
     std::string JoinWithCommas() const;
-    // Creates or replaces the file and writes JoinLines() to it.
+    // Creates or replaces the file (as WriteFileReplacing does) and writes
+    // JoinLines() to it.
     void WriteToFile(const std::string& path) const;
     // Index of the first line equal to text without regard to case, or -1.
     int IndexOf(std::string_view text) const;

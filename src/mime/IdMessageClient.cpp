@@ -117,16 +117,13 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreTextPart(std::unique_p
 }
 
 std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreAttachmentPart(std::unique_ptr<TIdMessageDecoder> decoder) {
-    TTempFileGuard file(NewTempFileName());
-    std::unique_ptr<TIdMessageDecoder> next;
-    {
-        // The file is new and empty already. Truncating it again on opening
-        // would make some file systems write it out at once on closing,
-        // which costs a disk wait per attachment.
-        TFileStream destination(file.Path(), fmOpenWrite);
-        next = decoder->DecodePartBody(destination, FMessageEnd);
-        destination.Flush();
-    }
+    // Written through the handle that made the file: opening it again by
+    // name would follow whatever another user of a shared temporary folder
+    // put there in the meantime.
+    TFileStream destination = NewTempFile();
+    TTempFileGuard file(destination.FileName());
+    auto next = decoder->DecodePartBody(destination, FMessageEnd);
+    destination.Flush();
     TIdAttachment& attachment = FMessage->Parts.AddAttachment();
     attachment.SetContentType(decoder->PartHeaderValue("Content-Type"));
     attachment.SetContentTransfer(decoder->PartHeaderValue("Content-Transfer-Encoding"));

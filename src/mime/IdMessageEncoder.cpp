@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "base/FileReader.h"
 #include "base/FixedTexts.h"
 #include "base/StrUtils.h"
 #include "mime/IdCoderMIME.h"
@@ -31,7 +32,10 @@ std::size_t ReadUpTo(TStream& source, char* buffer, std::size_t count) {
 // ---- TIdMessageEncoder ----
 
 void TIdMessageEncoder::EncodeFile(const std::string& fileName, TStream& destination) {
-    TFileStream file(fileName, fmOpenRead);
+    // Opened as every file the program reads: a named pipe would otherwise
+    // hold the writer until someone writes into it.
+    TFileReader reader(fileName);
+    TFileStream file(reader.Release(), fileName);
     EncodeStream(file, destination);
 }
 

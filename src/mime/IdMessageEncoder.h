@@ -29,8 +29,9 @@ public:
     // Writes the encoded form of the whole source, from its first byte, at
     // the destination's position. The source must be seekable.
     virtual void EncodeStream(TStream& source, TStream& destination) = 0;
-    // Opens the file for reading (EFOpenError when it cannot be) and encodes
-    // it; nothing is written when the open fails.
+    // Opens the file as TFileReader does (EFOpenError when it cannot be, or
+    // when it is no regular file, without waiting on a named pipe) and
+    // encodes it; nothing is written when the open fails.
     void EncodeFile(const std::string& fileName, TStream& destination);
 
     // The file name and mode of a "begin" line; the MIME form uses neither.

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "base/Exceptions.h"
+#include "base/FileReader.h"
 #include "base/FileUtils.h"
 #include "base/FixedTexts.h"
 #include "base/StrUtils.h"
@@ -74,8 +75,13 @@ void TIdAttachment::CopyFrom(const TPersistent* source) {
 }
 
 bool TIdAttachment::SaveAs(const std::string& destination) const {
-    if (StoredPath.empty() || !CopyFileReplacing(StoredPath, destination))
+    try {
+        // Opened first: an attachment without its stored file creates nothing.
+        TFileReader stored(StoredPath);
+        WriteFileReplacing(destination, [&stored](TStream& file) { stored.CopyTo(file); });
+    } catch (const Exception&) {
         throw EIdException(FixedTexts::AttachmentSaveError);
+    }
     return true;
 }
 

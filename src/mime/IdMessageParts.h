@@ -72,7 +72,8 @@ public:
     std::string ContentDisposition() const { return HeaderFields.ReadValue("Content-Disposition"); }
     void SetContentDisposition(std::string_view value) { HeaderFields.WriteValue("Content-Disposition", value); }
 
-    // Copies the stored file to destination, replacing a file there. Raises
+    // Copies the stored file to destination, replacing a file there as
+    // WriteFileReplacing does (a failed save leaves it as it was). Raises
     // EIdException "Fehler beim Speichern der Anlage." when the copy fails.
     bool SaveAs(const std::string& destination) const;
 

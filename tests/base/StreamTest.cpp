@@ -205,32 +205,6 @@ TEST_F(TempDir, TempFilesAreUniquePrivateAndInTmpdir) {
     EXPECT_EQ(fs::file_size(a), 0u);
 }
 
-TEST_F(TempDir, CopyReplacesAnExistingFileAndReportsFailure) {
-    {
-        std::ofstream(PathOf("src"), std::ios::binary) << std::string("new\0content", 11);
-        std::ofstream(PathOf("dst"), std::ios::binary) << "an older and longer content";
-    }
-    EXPECT_TRUE(CopyFileReplacing(PathOf("src"), PathOf("dst")));
-    EXPECT_EQ(FileBytes(PathOf("dst")), std::string("new\0content", 11));
-    EXPECT_FALSE(CopyFileReplacing(PathOf("absent"), PathOf("dst2")));
-    EXPECT_FALSE(CopyFileReplacing(PathOf("src"), PathOf("no/dir/x")));
-}
-
-// Saving an attachment onto its own stored file (by its name or through a
-// link) is a failed copy that leaves the file as it was.
-TEST_F(TempDir, CopyOntoTheSourceItselfFailsAndKeepsTheContent) {
-    const std::string content("stored\0bytes", 12);
-    std::ofstream(PathOf("src"), std::ios::binary) << content;
-    fs::create_symlink(PathOf("src"), PathOf("link"));
-    fs::create_hard_link(PathOf("src"), PathOf("hard"));
-    for (const char* destination : {"src", "link", "hard"}) {
-        SCOPED_TRACE(destination);
-        EXPECT_FALSE(CopyFileReplacing(PathOf("src"), PathOf(destination)));
-        EXPECT_EQ(FileBytes(PathOf("src")), content);
-        EXPECT_TRUE(fs::exists(PathOf(destination)));
-    }
-}
-
 TEST_F(TempDir, StringListWritesItsLinesToAFile) {
     TStringList list;
     list.AppendLine("one");

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ByteMixes.h"
 #include "CoderTestSupport.h"
 #include "ExpectRaises.h"
+#include "ScopedTempFolder.h"
 #include "ScratchFile.h"
 #include "WriterSupport.h"
 #include "base/FixedTexts.h"
@@ -166,6 +169,25 @@ TEST(MessageEncoder, EncodeFileOfAMissingFileWritesNothing) {
                                                                         " kann nicht ge\xF6"
                                                                         "ffnet werden. No such file or directory"));
     EXPECT_EQ(out.Size(), 0);
+}
+
+// Only a regular file is encoded: a named pipe nobody writes into, or a
+// folder, is refused at once instead of holding the writer.
+TEST(MessageEncoder, EncodeFileRefusesWhatIsNoRegularFile) {
+    const TScopedTempFolder folder;
+    const std::string pipe = folder.Path() + "/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {{pipe, "Keine regul\xE4re Datei"},
+                                                         {folder.Path(), "Is a directory"}};
+    for (const auto& [path, reason] : cases) {
+        TMemoryStream out;
+        TIdMessageEncoderMIME encoder;
+        EXPECT_TRUE(Raises<EFOpenError>([&] { encoder.EncodeFile(path, out); }, "Datei " + path +
+                                                                                    " kann nicht ge\xF6"
+                                                                                    "ffnet werden. " +
+                                                                                    reason));
+        EXPECT_EQ(out.Size(), 0);
+    }
 }
 
 TEST(MessageEncoder, EncodeFileReadsTheWholeFile) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
 
 #include "ExpectRaises.h"
 #include "FileBytes.h"
+#include "FileSizeLimit.h"
+#include "ScopedTempFolder.h"
 #include "base/FileUtils.h"
 #include "mime/IdMIMEBoundary.h"
 #include "mime/IdMessageParts.h"
@@ -191,6 +194,53 @@ TEST(MessageParts, SaveAsReplacesTheDestinationAndReportsFailure) {
                                      "Fehler beim Speichern der Anlage."));
     ::unlink(stored.c_str());
     ::unlink(destination.c_str());
+}
+
+// Saving an attachment onto its own stored file (by its name, through a
+// link or a second name) leaves the content as it was.
+TEST(MessageParts, SaveAsOntoTheStoredFileItselfKeepsTheContent) {
+    const std::string content("stored\0bytes", 12);
+    const std::string stored = NewTempFileName();
+    const std::string link = stored + "-link";
+    const std::string hard = stored + "-hard";
+    WriteFile(stored, content);
+    ASSERT_EQ(::symlink(stored.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::link(stored.c_str(), hard.c_str()), 0);
+    const TIdAttachment attachment(stored);
+    for (const std::string& destination : {stored, link, hard}) {
+        SCOPED_TRACE(destination);
+        EXPECT_TRUE(attachment.SaveAs(destination));
+        EXPECT_EQ(FileBytes(stored), content);
+        EXPECT_EQ(FileBytes(destination), content);
+    }
+    for (const std::string& path : {stored, link, hard}) ::unlink(path.c_str());
+}
+
+// A failed save shows the one text and leaves the chosen file, link or
+// pipe as the user had it, with nothing left beside it.
+TEST(MessageParts, AFailedSaveAsKeepsWhatTheUserHad) {
+    const TScopedTempFolder folder;
+    const std::string stored = folder.Path() + "/stored";
+    const std::string old = folder.Path() + "/old.dat";
+    const std::string link = folder.Path() + "/link";
+    const std::string pipe = folder.Path() + "/pipe";
+    WriteFile(stored, std::string(1 << 20, 'a'));
+    WriteFile(old, "what the user had");
+    ASSERT_EQ(::symlink(old.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const TIdAttachment attachment(stored);
+    for (const std::string& destination : {old, link}) {
+        SCOPED_TRACE(destination);
+        const TFileSizeLimit fullDisk(64 * 1024);
+        EXPECT_TRUE(Raises<EIdException>([&] { attachment.SaveAs(destination); }, "Fehler beim Speichern der Anlage."));
+    }
+    // Nobody reads the pipe: the save fails at once instead of waiting.
+    EXPECT_TRUE(Raises<EIdException>([&] { attachment.SaveAs(pipe); }, "Fehler beim Speichern der Anlage."));
+    EXPECT_EQ(FileBytes(old), "what the user had");
+    struct stat info {};
+    EXPECT_TRUE(::lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode));
+    EXPECT_TRUE(::lstat(pipe.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_EQ(folder.Files("").size(), 4u);
 }
 
 TEST(MessageParts, AnAdoptedTemporaryFileGoesWithItsAttachmentOnly) {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ExpectRaises.h"
+#include "FileBytes.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
 #include "base/FileUtils.h"
@@ -66,6 +71,56 @@ TEST_F(MessageReader, TemporaryFilesGoWithTheMessageThatHoldsThem) {
     Read(message, TwoAttachments);
     Read(message, TwoAttachments);
     EXPECT_EQ(TempFiles().size(), 2u);
+}
+
+// Counts, per file name, how often a file in a folder is created and opened.
+// Closings are watched too: the system merges identical events in a row, and
+// a close between two opens keeps them apart.
+class TOpenCounter {
+public:
+    explicit TOpenCounter(const std::string& folder) : FHandle(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (FHandle < 0 || ::inotify_add_watch(FHandle, folder.c_str(), IN_CREATE | IN_OPEN | IN_CLOSE) < 0)
+            throw std::runtime_error("cannot watch " + folder);
+    }
+    ~TOpenCounter() { ::close(FHandle); }
+    TOpenCounter(const TOpenCounter&) = delete;
+    TOpenCounter& operator=(const TOpenCounter&) = delete;
+
+    // Creations and opens, per name, since the counter was made.
+    std::map<std::string, std::pair<int, int>> Take() {
+        std::map<std::string, std::pair<int, int>> counts;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const auto n = ::read(FHandle, buffer, sizeof buffer);
+            if (n <= 0) return counts;
+            for (const char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                auto& [created, opened] = counts[event->len > 0 ? event->name : ""];
+                if ((event->mask & IN_CREATE) != 0) ++created;
+                if ((event->mask & IN_OPEN) != 0) ++opened;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    }
+
+private:
+    int FHandle;
+};
+
+// A temporary file is written through the handle that made it: opened once,
+// never again by its name, which someone else in a shared folder could have
+// pointed elsewhere by then.
+TEST_F(MessageReader, EachTemporaryFileIsWrittenThroughTheHandleThatMadeIt) {
+    TOpenCounter counter(FTemp.Path());
+    TIdMessage message;
+    Read(message, TwoAttachments);
+    const auto counts = counter.Take();
+    ASSERT_EQ(message.Parts.Count(), 2);
+    const std::pair<int, int> createdAndOpenedOnce{1, 1};
+    for (const std::string& name : TempFiles()) EXPECT_EQ(counts.at(name), createdAndOpenedOnce) << name;
+    EXPECT_EQ(counts.size(), 2u);
+    EXPECT_EQ(FileBytes(message.Parts.Items(0).StoredPath), "ABC");
+    EXPECT_EQ(FileBytes(message.Parts.Items(1).StoredPath), "plain\r\n");
 }
 
 // Deliberately differs from the original program: a failed decoding removes the attachment's temporary file.
