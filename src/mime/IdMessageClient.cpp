@@ -8,6 +8,7 @@
 #include "base/FileUtils.h"
 #include "base/FixedTexts.h"
 #include "base/LinesStream.h"
+#include "base/StrUtils.h"
 #include "mime/IdMessage.h"
 #include "net/IdIOHandlerStream.h"
 #include "net/IdTCPStream.h"
@@ -86,6 +87,8 @@ void TIdMessageClient::ReadUndecodedBody(TIdMessage& message, const std::string&
 
 void TIdMessageClient::RunDecoderChain(std::unique_ptr<TIdMessageDecoder> decoder) {
     while (decoder) {
+        if (FMessage->Parts.Count() >= MaxParts)
+            throw EIdException(FormatFixed(FixedTexts::TooManyMessageParts, {IntToDecimal(MaxParts)}));
         decoder->LineSource = std::make_unique<TIdTCPStream>(*this);
         decoder->ReadPartHeader();
         switch (decoder->PartKind) {
