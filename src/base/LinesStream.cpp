@@ -46,6 +46,6 @@ void TLinesStream::TakeLine(std::string_view rest) {
 }
 
 void TLinesStream::Finish() {
-    if (!FPending.empty()) FLines.AppendLine(std::move(FPending));
+    if (!FPending.empty()) FLines.AppendLine(FPending);
     FPending.clear();
 }

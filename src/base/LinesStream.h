@@ -9,9 +9,9 @@
 // A write-only stream that breaks what is written into lines of a string
 // list as it comes, by the rule of TStrings::SplitLines, and stops taking
 // text at a zero byte. A decoded text part thus goes straight into its
-// lines: no copy of the whole text is held beside them, and every line gets
-// one allocation of its own size. Finish() hands over the last line when the
-// text does not end in a line break.
+// lines: no copy of the whole text is held beside them, and no line gets
+// more room than it holds. Finish() hands over the last line when the text
+// does not end in a line break.
 class TLinesStream : public TStream {
 public:
     explicit TLinesStream(TStrings& lines) : FLines(lines) {}
