@@ -1,28 +1,40 @@
 // Reading stored messages through TIdMessage::ParseFromStream, whole reads
 // with their temporary files, as the window does when a row is selected.
 // Targets: a 50 MB base64 attachment under 0.3 s, 2000 small parts under
-// 0.05 s, a 20 MB quoted-printable body under 0.15 s.
+// 0.05 s, a 20 MB quoted-printable body under 0.15 s; 10,000 one-line
+// attachments read and freed under 1 s.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "BenchSupport.h"
 #include "MessageBuilder.h"
 #include "MessageDump.h"
+#include "base/Exceptions.h"
 #include "base/ViewStream.h"
 #include "mime/IdMessage.h"
 
 namespace {
 
-void ReadRepeatedly(benchmark::State& state, const std::string& raw) {
+// With freeEachMessage false one message object serves every read, as the window
+// keeps one. With freeEachMessage true each read makes its message anew and
+// frees it, attachment files and all; a read that fails (a message past the
+// part limit) still counts, with what it had read.
+void ReadRepeatedly(benchmark::State& state, const std::string& raw, bool freeEachMessage = false) {
     KeepFreedMemory();
-    TIdMessage message;  // one object for every read, as the window keeps one
+    auto kept = std::make_unique<TIdMessage>();
     for (auto _ : state) {
+        if (freeEachMessage) kept = std::make_unique<TIdMessage>();
         TViewStream stream(raw);
-        message.ParseFromStream(stream, false);
-        benchmark::DoNotOptimize(message.Parts.Count());
+        try {
+            kept->ParseFromStream(stream, false);
+        } catch (const EIdException&) {
+            state.counters["failed"] = 1;
+        }
+        benchmark::DoNotOptimize(kept->Parts.Count());
     }
-    state.counters["parts"] = message.Parts.Count();
+    state.counters["parts"] = kept->Parts.Count();
     ReportMBps(state, static_cast<double>(raw.size()));
 }
 
@@ -46,6 +58,20 @@ void BM_Read20MBQuotedPrintableBody(benchmark::State& state) {
     ReadRepeatedly(state, raw);
 }
 
+// Attachments are files in the temporary folder: these reads free every
+// message they make. Target: 10,000 one-line attachments read and freed in
+// under 1 s. The 200,000-part message (21 MB) ends at the part after the
+// 10,000th; its time includes freeing those 10,000 files.
+void BM_ReadAndFree10000OneLineAttachments(benchmark::State& state) {
+    static const std::string raw = EmlToRawMessage(MessageWithSmallParts(10000, 1));
+    ReadRepeatedly(state, raw, true);
+}
+
+void BM_ReadAndFree200000OneLineAttachments(benchmark::State& state) {
+    static const std::string raw = EmlToRawMessage(MessageWithSmallParts(200000, 1));
+    ReadRepeatedly(state, raw, true);
+}
+
 // A hostile message: every section opens a multipart of its own, 100,000
 // levels deep. The time per level must not grow with the depth.
 std::string DeeplyNestedMessage(int depth) {
@@ -67,6 +93,8 @@ BENCHMARK(BM_Read2000SmallTextParts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read2000SmallPartsEveryFourthAFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read20MBQuotedPrintableBody)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Read100000NestedMultiparts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndFree10000OneLineAttachments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndFree200000OneLineAttachments)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

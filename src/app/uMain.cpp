@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QUrl>
+#include <utility>
 
 #include "app/AnsiText.h"
 #include "app/ApplicationTitle.h"
@@ -371,11 +372,13 @@ void TfmMain::ShowReceivedMessage(const std::string& raw) {
     lvMailAttachments->clear();
     // The row keeps the bytes; the reader reads them where they lie.
     ReadReceivedMessage(IdMessage1, raw);
-    const TReceivedMessageView view = ViewOfMessage(IdMessage1);
-    QStringList lines;
-    lines.reserve(view.TextLines.LineCount());
-    for (const auto& line : view.TextLines) lines.append(FromAnsi(line));
-    if (!lines.isEmpty()) memMailText->setPlainText(lines.join(QLatin1Char('\n')));
+    TReceivedMessageView view = ViewOfMessage(IdMessage1);
+    {
+        // The text box keeps a copy of its own: the program's two copies of a
+        // big text go as soon as they have been handed on.
+        const QString text = FromAnsi(std::exchange(view.Text, {}));
+        if (!text.isEmpty()) memMailText->setPlainText(text);
+    }
     for (const auto& name : view.AttachmentNames) lvMailAttachments->AppendItem({FromAnsi(name)});
 }
 

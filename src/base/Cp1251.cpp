@@ -16,11 +16,22 @@ constexpr char16_t HighHalf[64] = {
     0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
 };
 
-char16_t ToUnicode(unsigned char b) {
-    if (b < 0x80) return b;
-    if (b >= 0xC0) return static_cast<char16_t>(0x0410 + (b - 0xC0));
-    return HighHalf[b - 0x80];
-}
+// Every byte's character in one table: a big text is turned with one look-up
+// a byte and no branch on what the text holds.
+constexpr std::array<char16_t, 256> UnicodeOfByte = [] {
+    std::array<char16_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        if (b < 0x80)
+            table[b] = static_cast<char16_t>(b);
+        else if (b >= 0xC0)
+            table[b] = static_cast<char16_t>(0x0410 + (b - 0xC0));
+        else
+            table[b] = HighHalf[b - 0x80];
+    }
+    return table;
+}();
+
+char16_t ToUnicode(unsigned char b) { return UnicodeOfByte[b]; }
 
 char FromUnicode(char16_t c) {
     if (c < 0x80) return static_cast<char>(c);
@@ -34,8 +45,12 @@ char FromUnicode(char16_t c) {
 
 std::u16string AnsiToUnicode(std::string_view ansi) {
     std::u16string result(ansi.size(), u'\0');
-    for (std::size_t i = 0; i < ansi.size(); ++i) result[i] = ToUnicode(static_cast<unsigned char>(ansi[i]));
+    AnsiToUnicodeInto(ansi, result.data());
     return result;
+}
+
+void AnsiToUnicodeInto(std::string_view ansi, char16_t* out) {
+    for (std::size_t i = 0; i < ansi.size(); ++i) out[i] = ToUnicode(static_cast<unsigned char>(ansi[i]));
 }
 
 std::string UnicodeToAnsi(std::u16string_view text) {

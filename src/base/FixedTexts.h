@@ -61,6 +61,7 @@ inline constexpr const char* CanNotCreateMessagePart =
     "TIdMessagePart kann nicht erzeugt werden. Verwenden Sie abgeleitete Klassen. ";
 inline constexpr const char* AttachmentSaveError = "Fehler beim Speichern der Anlage.";
 inline constexpr const char* UnknownMessagePartType = "Unbekannter Typ von Botschaftsteil.";
+inline constexpr const char* TooManyMessageParts = "Mehr als %d Botschaftsteile.";
 inline constexpr const char* UnrecognisedUUEScheme = "Nicht erkannter UUE-Codierungsschema.";
 inline constexpr const char* TimeZoneInfoFailed =
     "Das Einlesen der Informationen \xFC"

@@ -7,7 +7,13 @@
 // The string list: one entry per line, 8-bit text.
 class TStrings {
 public:
+    TStrings() = default;
     virtual ~TStrings() = default;
+    TStrings(const TStrings&) = default;
+    TStrings& operator=(const TStrings&) = default;
+    // Moving hands the lines over without copying them.
+    TStrings(TStrings&&) noexcept = default;
+    TStrings& operator=(TStrings&&) noexcept = default;
 
     int LineCount() const { return static_cast<int>(FItems.size()); }
     bool IsEmpty() const { return FItems.empty(); }

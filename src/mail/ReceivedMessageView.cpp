@@ -8,18 +8,38 @@ void ReadReceivedMessage(TIdMessage& message, std::string_view raw) {
     message.ParseFromStream(stream, false);
 }
 
+namespace {
+
+// Every line of the lists, in order, with an LF between two lines.
+std::string JoinShownLines(const std::vector<const TStrings*>& lists) {
+    std::size_t size = 0;
+    for (const TStrings* lines : lists)
+        for (const auto& line : *lines) size += line.size() + 1;
+    std::string text;
+    text.reserve(size);
+    for (const TStrings* lines : lists) {
+        for (const auto& line : *lines) {
+            text += line;
+            text += '\n';
+        }
+    }
+    if (!text.empty()) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
 TReceivedMessageView ViewOfMessage(const TIdMessage& message) {
     TReceivedMessageView view;
-    if (message.Parts.Count() == 0) {
-        view.TextLines.CopyFrom(message.Body);
-        return view;
-    }
+    std::vector<const TStrings*> shown;
+    if (message.Parts.Count() == 0) shown.push_back(&message.Body);
     for (const auto& part : message.Parts) {
         if (const auto* attachment = dynamic_cast<const TIdAttachment*>(part.get()))
             view.AttachmentNames.push_back(attachment->FileName);
         else if (const auto* text = dynamic_cast<const TIdText*>(part.get()))
-            view.TextLines.AppendAll(text->Body);
+            shown.push_back(&text->Body);
     }
+    view.Text = JoinShownLines(shown);
     return view;
 }
 

@@ -4,17 +4,17 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Strings.h"
-
 class TIdMessage;
 class TIdAttachment;
 
 // What the main window shows of a received message: the text lines and the
 // attachment captions, computed without the window so tests can ask for it.
 struct TReceivedMessageView {
-    // The message body's lines when the message has no parts; otherwise the
-    // lines of every text part, one part after the other.
-    TStringList TextLines;
+    // The text box's content: the message body's lines when the message has
+    // no parts, otherwise the lines of every text part, one part after the
+    // other; an LF between two lines. Built once in one buffer of its final
+    // size: a big text is copied line by line only this one time.
+    std::string Text;
     // One caption per attachment part, in part order: its file name as the
     // message gives it (possibly empty).
     std::vector<std::string> AttachmentNames;

@@ -7,6 +7,8 @@
 #include "base/Exceptions.h"
 #include "base/FileUtils.h"
 #include "base/FixedTexts.h"
+#include "base/LinesStream.h"
+#include "base/StrUtils.h"
 #include "mime/IdMessage.h"
 #include "net/IdIOHandlerStream.h"
 #include "net/IdTCPStream.h"
@@ -30,12 +32,6 @@ public:
 private:
     std::string FPath;
 };
-
-// The lines of a text part's bytes; a zero byte ends the text.
-void SetTextLines(TStrings& body, const std::string& bytes) {
-    const std::size_t nul = bytes.find('\0');
-    body.SplitLines(std::string_view(bytes).substr(0, nul));
-}
 
 }  // namespace
 
@@ -91,6 +87,8 @@ void TIdMessageClient::ReadUndecodedBody(TIdMessage& message, const std::string&
 
 void TIdMessageClient::RunDecoderChain(std::unique_ptr<TIdMessageDecoder> decoder) {
     while (decoder) {
+        if (FMessage->Parts.Count() >= MaxParts)
+            throw EIdException(FormatFixed(FixedTexts::TooManyMessageParts, {IntToDecimal(MaxParts)}));
         decoder->LineSource = std::make_unique<TIdTCPStream>(*this);
         decoder->ReadPartHeader();
         switch (decoder->PartKind) {
@@ -107,12 +105,16 @@ void TIdMessageClient::RunDecoderChain(std::unique_ptr<TIdMessageDecoder> decode
 }
 
 std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreTextPart(std::unique_ptr<TIdMessageDecoder> decoder) {
-    TStringStream destination;
+    // The decoded bytes become lines as they come; the part is appended
+    // only once its body has been read completely.
+    TStringList lines;
+    TLinesStream destination(lines);
     auto next = decoder->DecodePartBody(destination, FMessageEnd);
+    destination.Finish();
     TIdText& text = FMessage->Parts.AddText();
     text.SetContentType(decoder->PartHeaderValue("Content-Type"));
     text.SetContentTransfer(decoder->PartHeaderValue("Content-Transfer-Encoding"));
-    SetTextLines(text.Body, destination.DataString());
+    text.Body = std::move(lines);
     return next;
 }
 

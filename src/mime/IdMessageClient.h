@@ -20,6 +20,12 @@ class TIdMessage;
 // connection's line writer; see TIdMessageWriter.
 class TIdMessageClient : public TIdTCPClient, public TIdMessageWriter {
 public:
+    // The most parts one message may hold. A sender controls the count, and
+    // every attachment is a file in the temporary folder: reading the part
+    // after these ends the read with EIdException "Mehr als 10000
+    // Botschaftsteile.", the parts before it kept.
+    static constexpr int MaxParts = 10000;
+
     TIdMessageClient() : TIdMessageWriter(static_cast<TIdTCPConnection&>(*this)) {}
 
     // Reads one message from source's position into message; the body and

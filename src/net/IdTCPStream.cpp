@@ -14,7 +14,15 @@ std::int64_t TIdTCPStream::Seek(std::int64_t, TSeekOrigin) { return 0; }
 void TIdTCPStream::SetSize(std::int64_t) {}
 
 std::string ReadStreamLine(TStream& stream) {
-    if (auto* tcp = dynamic_cast<TIdTCPStream*>(&stream)) return tcp->Connection().ReceiveLine();
+    if (auto* tcp = dynamic_cast<TIdTCPStream*>(&stream)) {
+        // Room for the line break a decoder puts back before decoding the
+        // line: otherwise every body line would be copied a second time.
+        const std::string_view view = tcp->Connection().ReceiveLineView();
+        std::string line;
+        line.reserve(view.size() + 2);
+        line.assign(view);
+        return line;
+    }
     std::string line;
     char c = 0;
     while (stream.Read(&c, 1) == 1 && c != '\n') line += c;

@@ -2,6 +2,7 @@
 
 #include "ExpectRaises.h"
 #include "base/Exceptions.h"
+#include "base/LinesStream.h"
 #include "base/Strings.h"
 
 namespace {
@@ -23,11 +24,49 @@ class SplitLinesTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitLinesTest, BreaksAtCrLfOrCrLf) { EXPECT_EQ(Split(GetParam().text), GetParam().lines); }
 
+// The lines stream keeps the same rule however the text is cut into writes:
+// a CR at the end of one write and an LF at the start of the next are one break.
+std::vector<std::string> WrittenInPieces(std::string_view text, std::size_t cut, std::size_t step) {
+    TStringList list;
+    TLinesStream stream(list);
+    stream.WriteBytes(text.substr(0, cut));
+    for (std::size_t at = cut; at < text.size(); at += step) stream.WriteBytes(text.substr(at, step));
+    stream.Finish();
+    return list.Items();
+}
+
+TEST_P(SplitLinesTest, TheLinesStreamBreaksTheSameWhereverTheWritesAreCut) {
+    const std::string& text = GetParam().text;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut)
+        EXPECT_EQ(WrittenInPieces(text, cut, text.size()), GetParam().lines) << "cut at " << cut;
+    EXPECT_EQ(WrittenInPieces(text, 0, 1), GetParam().lines) << "byte by byte";
+}
+
 INSTANTIATE_TEST_SUITE_P(Texts, SplitLinesTest,
                          ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\n", {"a"}},
                                            SplitCase{"a\r\n\r\nb", {"a", "", "b"}},
                                            SplitCase{"a\rb\nc\r\nd", {"a", "b", "c", "d"}}, SplitCase{"\n", {""}},
-                                           SplitCase{"a\n\rb", {"a", "", "b"}}, SplitCase{"a\r\n\r\n", {"a", ""}}));
+                                           SplitCase{"a\n\rb", {"a", "", "b"}}, SplitCase{"a\r\n\r\n", {"a", ""}},
+                                           SplitCase{"ab\r\rcd\r\n\nef", {"ab", "", "cd", "", "ef"}}));
+
+TEST(LinesStream, AZeroByteEndsTheTextAndEveryByteCountsAsWritten) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {std::string("ab\0cd\r\nef", 10), {"ab"}},
+        {std::string("ab\r\n\0\r\ncd", 10), {"ab"}},
+        {std::string("ab\r\0\ncd", 8), {"ab"}},
+        {std::string("\0ab", 3), {}},
+    };
+    for (const auto& [text, lines] : cases) {
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            TStringList list;
+            TLinesStream stream(list);
+            EXPECT_EQ(stream.Write(text.data(), cut), cut);
+            EXPECT_EQ(stream.Write(text.data() + cut, text.size() - cut), text.size() - cut);
+            stream.Finish();
+            EXPECT_EQ(list.Items(), lines) << ::testing::PrintToString(text) << " cut at " << cut;
+        }
+    }
+}
 
 TEST(StringList, JoinPutsCrLfAfterEveryLine) {
     TStringList list;

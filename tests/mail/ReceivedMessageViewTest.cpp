@@ -23,7 +23,7 @@ protected:
 
 TEST_F(ReceivedMessageView, AMessageWithoutPartsShowsItsBody) {
     const auto view = Show("Subject: s\n\nline 1\n..dots\n");
-    EXPECT_EQ(view.TextLines.JoinLines(), "line 1\r\n..dots\r\n");
+    EXPECT_EQ(view.Text, "line 1\n..dots");
     EXPECT_TRUE(view.AttachmentNames.empty());
 }
 
@@ -31,13 +31,26 @@ TEST_F(ReceivedMessageView, TextPartsFollowOneAnotherAndTheBodyIsNotShown) {
     const auto view = Show(
         "Content-Type: multipart/mixed; boundary=b\n\npreamble\n--b\n\none\n--b\n"
         "Content-Type: application/x; name=f.bin\n\nfile\n--b\n\ntwo\nthree\n--b--\nepilogue\n");
-    EXPECT_EQ(view.TextLines.JoinLines(), "one\r\ntwo\r\nthree\r\n");
+    EXPECT_EQ(view.Text, "one\ntwo\nthree");
     EXPECT_EQ(view.AttachmentNames, std::vector<std::string>{"f.bin"});
+}
+
+// The text box gets the lines with an LF between two of them: empty lines
+// stay, an empty text part adds nothing, and nothing follows the last line.
+TEST_F(ReceivedMessageView, TheTextPutsAnLfBetweenTwoLines) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Subject: s\n\na\n\nb\n\n", "a\n\nb\n"},
+        {"Subject: s\n\n\n", ""},
+        {"Subject: s\n\n\n\n", "\n"},
+        {"Content-Type: multipart/mixed; boundary=b\n\n--b\n\none\n--b\n\n--b\n\n\ntwo\n--b--\n", "one\n\ntwo"},
+        {"Content-Type: multipart/mixed; boundary=b\n\n--b\n\n\xCF\xF0\n\r\n--b\n\n\n--b--\n", "\xCF\xF0\n\n"},
+    };
+    for (const auto& [eml, text] : cases) EXPECT_EQ(Show(eml).Text, text) << eml;
 }
 
 TEST_F(ReceivedMessageView, AUuencodedBlockInAPlainBodyIsAnAttachmentAndHidesTheText) {
     const auto view = Show("Subject: u\n\nbefore\nbegin 644 cat.txt\n#0V%T\n`\nend\nafter\n");
-    EXPECT_TRUE(view.TextLines.IsEmpty());
+    EXPECT_TRUE(view.Text.empty());
     EXPECT_EQ(view.AttachmentNames, std::vector<std::string>{"cat.txt"});
 }
 

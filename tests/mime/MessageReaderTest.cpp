@@ -9,6 +9,7 @@
 
 #include "ExpectRaises.h"
 #include "FileBytes.h"
+#include "MessageBuilder.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
 #include "base/FileUtils.h"
@@ -138,6 +139,30 @@ TEST_F(MessageReader, AFailedAttachmentLeavesNoFileAndTheEarlierPartsStay) {
     ASSERT_EQ(message.Parts.Count(), 1);
     EXPECT_STREQ(message.Parts.Items(0).ClassName(), "TIdText");
     EXPECT_TRUE(TempFiles().empty());
+}
+
+// Deliberately differs from the original program: a message may hold at most 10,000 parts.
+TEST_F(MessageReader, TheReadEndsAtThePartAfterTheTenThousandth) {
+    for (const int count : {TIdMessageClient::MaxParts, TIdMessageClient::MaxParts + 1}) {
+        SCOPED_TRACE(count);
+        TIdMessage message;
+        // Every second part is an attachment, with a temporary file of its own.
+        const auto read = [&] { Read(message, MessageWithSmallParts(count, 2)); };
+        if (count > TIdMessageClient::MaxParts) {
+            EXPECT_TRUE(Raises<EIdException>(read, "Mehr als 10000 Botschaftsteile."));
+        } else {
+            read();
+        }
+        ASSERT_EQ(message.Parts.Count(), TIdMessageClient::MaxParts);
+        EXPECT_EQ(message.Body.JoinLines(), "preamble\r\n");
+        const auto* last = dynamic_cast<const TIdAttachment*>(&message.Parts.Items(TIdMessageClient::MaxParts - 1));
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->FileName, "part9999.bin");
+        EXPECT_EQ(TempFiles().size(), static_cast<std::size_t>(TIdMessageClient::MaxParts / 2));
+
+        Read(message, "Subject: next\n\nno parts\n");
+        EXPECT_TRUE(TempFiles().empty());
+    }
 }
 
 TEST_F(MessageReader, HeaderOnlyLeavesTheBodyUnread) {

@@ -68,3 +68,15 @@ std::string MessageWithQuotedPrintableBody(std::size_t encodedBytes) {
     for (std::size_t i = 0; eml.size() - start < encodedBytes; ++i) eml.append(Lines[i % 5]).append("\n");
     return eml;
 }
+
+std::string MessageWithTextBody(std::size_t bodyBytes) {
+    static const std::string_view Lines[] = {
+        "\xC7\xE4\xF0\xE0\xE2\xF1\xF2\xE2\xF3\xE9\xF2\xE5! This is an ordinary line of a long letter,",
+        "\xF1 \xF0\xF3\xF1\xF1\xEA\xE8\xEC\xE8 \xF1\xEB\xEE\xE2\xE0\xEC\xE8 and plain words mixed together.",
+        ".a line that starts with a dot", "", "short"};
+    std::string eml = Header;
+    eml += "Content-Type: text/plain; charset=windows-1251\n\n";
+    const std::size_t start = eml.size();
+    for (std::size_t i = 0; eml.size() - start < bodyBytes; ++i) eml.append(Lines[i % 5]).append("\n");
+    return eml;
+}

@@ -15,3 +15,6 @@ std::string MessageWithSmallParts(int count, int attachmentEvery);
 // A single-part quoted-printable text of about the given encoded size:
 // windows-1251 letters as escapes, soft line breaks, lines starting with ".".
 std::string MessageWithQuotedPrintableBody(std::size_t encodedBytes);
+// A plain message whose body is text of about the given size: lines of
+// windows-1251 letters and ASCII words, some starting with ".".
+std::string MessageWithTextBody(std::size_t bodyBytes);
