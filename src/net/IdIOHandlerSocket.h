@@ -1,9 +1,23 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <string>
+#include <vector>
 
 #include "net/IdIOHandler.h"
 #include "net/IdTimeouts.h"
+
+// One address a host name stands for, as connect takes it.
+struct TIdSocketAddress {
+    sockaddr_storage Address{};
+    socklen_t Length = 0;
+    int Family = 0;
+};
+
+// Every address of host at port, in the order the resolver gives them;
+// raises EIdHostNotFound (or EIdSocketError for a port out of range).
+std::vector<TIdSocketAddress> ResolveHost(const std::string& host, int port);
 
 // A TCP socket whose every wait is bounded by the time-outs it was opened
 // with. The end of input is the peer closing gracefully.
@@ -12,6 +26,10 @@ public:
     // Resolves host and connects; raises EIdHostNotFound, EIdSocketError or
     // EIdConnectTimeout.
     TIdIOHandlerSocket(const std::string& host, int port, const TIdTimeouts& timeouts);
+    // Connects to the first of the addresses that accepts, all of them
+    // within the one connect time-out; raises the last address's failure,
+    // EIdSocketError or EIdConnectTimeout, when none does.
+    TIdIOHandlerSocket(const std::vector<TIdSocketAddress>& addresses, const TIdTimeouts& timeouts);
     ~TIdIOHandlerSocket() override;
     TIdIOHandlerSocket(const TIdIOHandlerSocket&) = delete;
     TIdIOHandlerSocket& operator=(const TIdIOHandlerSocket&) = delete;
