@@ -34,6 +34,9 @@ inline constexpr const char* WriteTimeout =
 inline constexpr const char* ConnectTimeout =
     "Zeit\xFC"
     "berschreitung beim Verbinden";
+inline constexpr const char* ReplyTimeout =
+    "Zeit\xFC"
+    "berschreitung beim Lesen der Antwort";
 inline constexpr const char* ReplyTooLong =
     "Max. Antwortl\xE4nge \xFC"
     "berschritten.";

@@ -8,6 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
+#include "base/ScopeExit.h"
 #include "base/StrUtils.h"
 #include "mail/ProtocolLog.h"
 #include "mail/RequestChecks.h"
@@ -25,6 +26,12 @@ namespace {
 constexpr std::size_t FirstRawTextReserve = 16 * 1024;
 constexpr std::size_t MaxGuessedReserve = 1024 * 1024;
 constexpr std::size_t MaxAnnouncedReserve = 256u << 20;
+
+// A message's text is one answer, but a big one may rightly take hours on a
+// slow line: it has the reply time-out and, beyond it, one more second for
+// every 4 KiB that arrives. That is slower than any line mail is fetched
+// over, yet a server that sends a byte now and then is cut off.
+constexpr std::size_t MinTextBytesPerSecond = 4096;
 
 // True when the reply just read is positive ("+OK" in any case).
 bool ReadOkReply(TIdTCPConnection& connection) {
@@ -109,6 +116,8 @@ std::size_t RoomFor(std::size_t announced, std::size_t previous) {
 // would pass the limit ends the dialogue: one message must not take all
 // memory.
 TFetchedMail ReadMessage(TIdTCPConnection& connection, std::size_t room, std::int64_t number, std::size_t maxBytes) {
+    connection.BeginReplyDeadline(MinTextBytesPerSecond);
+    const TScopeExit end([&connection] { connection.EndReplyDeadline(); });
     TFetchedMail mail;
     mail.RawText.reserve(std::min(room, maxBytes));
     for (;;) {

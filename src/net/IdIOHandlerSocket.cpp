@@ -47,6 +47,7 @@ public:
         const auto now = Clock::now();
         return FEnd <= now ? *this : At(now + (FEnd - now) / static_cast<long>(parts));
     }
+    bool Before(const TDeadline& other) const { return !FEndless && (other.FEndless || FEnd < other.FEnd); }
 
 private:
     TDeadline() = default;
@@ -166,15 +167,38 @@ void TIdIOHandlerSocket::Close() {
     FSocket = -1;
 }
 
+void TIdIOHandlerSocket::BeginReply(std::size_t minBytesPerSecond) {
+    FReply = TReplyClock{Clock::now(), minBytesPerSecond, 0};
+}
+
+// The inactivity time-out, or the reply's own deadline when that comes
+// first; the error names the one that ran out.
+void TIdIOHandlerSocket::WaitForInput() const {
+    const TDeadline idle = TDeadline::After(FTimeouts.InactivityMs);
+    if (FReply && FTimeouts.ReplyMs > 0) {
+        auto end = FReply->Start + std::chrono::milliseconds(FTimeouts.ReplyMs);
+        if (FReply->MinBytesPerSecond > 0)
+            end += std::chrono::microseconds(FReply->Bytes * 1000000 / FReply->MinBytesPerSecond);
+        const TDeadline reply = TDeadline::At(end);
+        if (reply.Before(idle)) {
+            if (!WaitReady(FSocket, POLLIN, reply)) throw EIdReplyTimeout(FixedTexts::ReplyTimeout);
+            return;
+        }
+    }
+    if (!WaitReady(FSocket, POLLIN, idle)) throw EIdReadTimeout(FixedTexts::ReadTimeout);
+}
+
 std::size_t TIdIOHandlerSocket::Recv(char* buffer, std::size_t size) {
     if (FSocket < 0) throw EIdNotConnected(FixedTexts::NotConnected);
     for (;;) {
         const auto n = ::recv(FSocket, buffer, size, 0);
-        if (n >= 0) return static_cast<std::size_t>(n);
+        if (n >= 0) {
+            if (FReply) FReply->Bytes += static_cast<std::uint64_t>(n);
+            return static_cast<std::size_t>(n);
+        }
         if (errno == EINTR) continue;
         if (!WouldBlock(errno)) RaiseSocketError(errno);
-        if (!WaitReady(FSocket, POLLIN, TDeadline::After(FTimeouts.InactivityMs)))
-            throw EIdReadTimeout(FixedTexts::ReadTimeout);
+        WaitForInput();
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,13 +39,24 @@ public:
 
     bool Connected() const override { return FSocket >= 0; }
     void Close() override;
-    // Raises EIdReadTimeout when nothing arrives for the inactivity time.
+    // Raises EIdReadTimeout when nothing arrives for the inactivity time,
+    // EIdReplyTimeout when a reply's own time has run out.
     std::size_t Recv(char* buffer, std::size_t size) override;
     // Raises EIdWriteTimeout when the peer takes nothing for that time.
     void Send(const char* data, std::size_t size) override;
     [[noreturn]] void RaiseEndOfInput() const override;
+    void BeginReply(std::size_t minBytesPerSecond) override;
+    void EndReply() override { FReply.reset(); }
 
 private:
+    struct TReplyClock {
+        std::chrono::steady_clock::time_point Start;
+        std::size_t MinBytesPerSecond = 0;
+        std::uint64_t Bytes = 0;  // received since the start
+    };
+    void WaitForInput() const;
+
     int FSocket = -1;
     TIdTimeouts FTimeouts;
+    std::optional<TReplyClock> FReply;
 };

@@ -5,6 +5,7 @@
 
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
+#include "base/ScopeExit.h"
 #include "base/StrUtils.h"
 
 namespace {
@@ -152,7 +153,19 @@ std::string TIdTCPConnection::ReadReplyLine(TReplyBudget& budget) {
     }
 }
 
+void TIdTCPConnection::BeginReplyDeadline(std::size_t minBytesPerSecond) {
+    if (!FIOHandler) throw EIdNotConnected(FixedTexts::NotConnected);
+    FlushWriteBuffer();
+    FIOHandler->BeginReply(minBytesPerSecond);
+}
+
+void TIdTCPConnection::EndReplyDeadline() {
+    if (FIOHandler) FIOHandler->EndReply();
+}
+
 void TIdTCPConnection::ReadReply() {
+    BeginReplyDeadline();
+    const TScopeExit end([this] { EndReplyDeadline(); });
     TReplyBudget budget;
     TStringList lines;
     const std::string first = ReadReplyLine(budget);

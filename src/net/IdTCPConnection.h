@@ -62,8 +62,16 @@ public:
     // Reads one whole reply (one line, or "ccc-" lines up to "ccc ") into
     // LastReply. A reply is bounded: more than MaxReplyLines lines read for
     // it (blank ones included) or more than MaxReplyBytes kept raise
-    // EIdReplyTooLong, so a server cannot keep the client reading for ever.
+    // EIdReplyTooLong, and a reply not complete within the reply time-out
+    // raises EIdReplyTimeout, so a server cannot keep the client reading for
+    // ever. The time counts from the moment the command has gone out.
     void ReadReply();
+    // The reply time-out around an answer read otherwise than by ReadReply
+    // (a message's text): it sends what is buffered, then starts the clock.
+    // Such an answer may take the reply time-out and one second more for
+    // every minBytesPerSecond bytes it has brought.
+    void BeginReplyDeadline(std::size_t minBytesPerSecond = 0);
+    void EndReplyDeadline();
     static constexpr int MaxReplyLines = 4096;
     static constexpr std::size_t MaxReplyBytes = 1 << 20;
     // Raises through RaiseReplyError unless the list is empty or holds code.

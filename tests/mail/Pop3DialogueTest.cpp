@@ -310,6 +310,44 @@ TEST_F(Pop3Dialogue, MessageOfExactlyTheLimitPasses) {
     EXPECT_EQ(Rows[0].RawText, text);
 }
 
+// A server that keeps each wait just inside the inactivity time-out is cut
+// off by the reply time-out, in the status line and in the message text.
+// Deliberately differs from the original program: a reply has a time-out of its own.
+TEST_F(Pop3Dialogue, DribblingServerIsCutOffByTheReplyTimeout) {
+    const ShortTimeouts quick(1000, 400, 500);
+    for (const std::string start : {"+", "+OK\r\nSubject: slow\r\n"}) {
+        SCOPED_TRACE(start);
+        Log.Lines.clear();
+        auto script = S::Replies(LoggedIn("+OK 1 100\r\n"));
+        script.push_back(S::Await());
+        script.push_back(S::Send(start));
+        for (auto& step : S::Dribble("xxxxxxxx\r\n.\r\n", 100)) script.push_back(std::move(step));
+        EXPECT_TRUE(Raises<EIdReplyTimeout>([&] { Run(std::move(script)); },
+                                            "Zeit\xFC"
+                                            "berschreitung beim Lesen der Antwort"));
+        EXPECT_TRUE(Rows.empty());
+    }
+}
+
+// A big text on a slow line takes longer than one reply may: as long as it
+// keeps coming, it is read to its end.
+TEST_F(Pop3Dialogue, MessageTextThatKeepsComingOutlastsTheReplyTimeout) {
+    const ShortTimeouts quick(1000, 400, 300);
+    auto script = S::Replies(LoggedIn("+OK 1 100\r\n"));
+    script.push_back(S::Await());
+    script.push_back(S::Send("+OK\r\nSubject: long\r\n"));
+    const std::string line = std::string(8000, 'l') + "\r\n";
+    for (int i = 0; i < 8; ++i) {
+        script.push_back(S::Pause(100));
+        script.push_back(S::Send(line));
+    }
+    script.push_back(S::Send(".\r\n"));
+    Run(std::move(script));
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_EQ(Rows[0].Subject, "long");
+    EXPECT_EQ(Rows[0].RawText.size(), std::string("Subject: long\r\n.\r\n").size() + 8 * line.size());
+}
+
 // Deliberately differs from the original program: reads have a time-out.
 TEST_F(Pop3Dialogue, SilentServerEndsTheDialogueWithTheReadTimeout) {
     ShortTimeouts quick(1000, 200);

@@ -644,4 +644,34 @@ TEST_F(SmtpDialogue, ServerThatStopsReadingDuringTheDataEndsWithTheWriteTimeout)
                                         "berschreitung beim Schreiben"));
 }
 
+// The dialogue up to the server's "354" for a message carrying one big
+// attachment, which takes far longer to send than the socket buffers hold.
+class SmtpBigUpload : public SmtpDialogue {
+protected:
+    SmtpBigUpload() {
+        Request.Authenticate = false;
+        Request.Attachments = {{"big.bin", FFile.Path}};
+    }
+    static std::vector<ScriptedServer::Step> UpToData() {
+        return S::Replies(
+            {"220 ready\r\n", "250 hello\r\n", "250 sender ok\r\n", "250 recipient ok\r\n", "354 go\r\n"});
+    }
+
+private:
+    TScratchFile FFile = TScratchFile::OfSize(32u << 20);
+};
+
+// The reply to the end of the data is timed from the end of the upload: a
+// server slow to take the text in does not eat into it.
+TEST_F(SmtpBigUpload, ReplyTimeoutCountsFromTheEndOfTheUpload) {
+    const ShortTimeouts quick(5000, 2000, 300);
+    auto script = UpToData();
+    script.push_back(S::Pause(600));
+    script.push_back(S::AwaitText("\r\n.\r\n"));
+    script.push_back(S::Send("250 queued\r\n"));
+    Run(std::move(script));
+    ASSERT_GE(Log.Lines.size(), 2u);
+    EXPECT_EQ(Log.Lines[Log.Lines.size() - 2], "< 250 queued");
+}
+
 }  // namespace

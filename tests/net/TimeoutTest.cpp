@@ -102,6 +102,9 @@ const std::string ReadTimeoutText =
 const std::string ConnectTimeoutText =
     "Zeit\xFC"
     "berschreitung beim Verbinden";
+const std::string ReplyTimeoutText =
+    "Zeit\xFC"
+    "berschreitung beim Lesen der Antwort";
 
 class Timeouts : public ::testing::Test {
 protected:
@@ -162,6 +165,30 @@ TEST_F(Timeouts, AddressesThatAllDropTheAttemptShareOneConnectTime) {
             TIdIOHandlerSocket handler({first.Address(), second.Address(), first.Address()}, IdTimeouts);
         },
         ConnectTimeoutText, 0.35, 0.7));
+}
+
+// A server that sends a byte just often enough never trips the inactivity
+// time-out; the reply's own time-out ends the wait.
+// Deliberately differs from the original program: a reply has a time-out of its own.
+TEST_F(Timeouts, ReplyDribbledByteByByteIsCutOffByTheReplyTimeout) {
+    const ShortTimeouts quick(1000, 300, 600);
+    ScriptedServer server(S::Dribble("2555555555555555 done\r\n", 100));
+    auto client = ConnectedClient(server.Port());
+    EXPECT_TRUE(RaisesAfter<EIdReplyTimeout>([&] { client->ReadReply(); }, ReplyTimeoutText, 0.55, 1.2));
+}
+
+// The reply time-out counts from the moment the command has gone out: time
+// spent before it does not eat into it, and reading outside a reply has no
+// such clock.
+TEST_F(Timeouts, ReplyTimeCountsFromTheCommand) {
+    const ShortTimeouts quick(1000, 500, 300);
+    ScriptedServer server(
+        {S::Send("220 hi\r\n"), S::Await(), S::Pause(200), S::Send("250 ok\r\n"), S::Pause(400), S::Send("more\r\n")});
+    auto client = ConnectedClient(server.Port());
+    client->ReadReply();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(client->SendCommand("NOOP", 250), 250);
+    EXPECT_EQ(client->ReceiveLine(), "more");
 }
 
 // The inactivity time-out counts from the last byte, not from the start: a
