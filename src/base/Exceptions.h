@@ -43,6 +43,7 @@ RQ_EXCEPTION(EIdReadLnMaxLineLengthExceeded, EIdException);
 RQ_EXCEPTION(EIdReplyTooLong, EIdException);
 RQ_EXCEPTION(EIdLineBreakInField, EIdException);
 RQ_EXCEPTION(EIdMessageTooLarge, EIdException);
+RQ_EXCEPTION(EIdTooManyMessages, EIdException);
 RQ_EXCEPTION(EIdNotConnected, EIdException);
 RQ_EXCEPTION(EIdHostNotFound, EIdException);
 RQ_EXCEPTION(EIdMessageException, EIdException);

@@ -45,6 +45,12 @@ inline constexpr const char* LineBreakInField = "Zeilenumbruch im Feld \"%s\" is
 inline constexpr const char* MessageTooLarge =
     "Nachricht %d ist gr\xF6\xDF"
     "er als %d Bytes";
+inline constexpr const char* TooManyMessages =
+    "Nachrichtenanzahl %d ist gr\xF6\xDF"
+    "er als %d";
+inline constexpr const char* FetchTooLarge =
+    "Nachrichten sind zusammen gr\xF6\xDF"
+    "er als %d Bytes";
 inline constexpr const char* NotARegularFile = "Keine regul\xE4re Datei";
 inline constexpr const char* NotConnected = "Nicht verbunden.";
 inline constexpr const char* HostNotFound = "Host nicht gefunden: %s";
