@@ -23,4 +23,11 @@ public:
     // (0: no such allowance). A handler without a peer has no clock.
     virtual void BeginReply(std::size_t minBytesPerSecond) { (void)minBytesPerSecond; }
     virtual void EndReply() {}
+    // Bytes the peer has already sent, at most size, without waiting for
+    // more; 0 when there are none.
+    virtual std::size_t RecvWaiting(char* buffer, std::size_t size) {
+        (void)buffer;
+        (void)size;
+        return 0;
+    }
 };

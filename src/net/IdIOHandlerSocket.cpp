@@ -202,6 +202,15 @@ std::size_t TIdIOHandlerSocket::Recv(char* buffer, std::size_t size) {
     }
 }
 
+std::size_t TIdIOHandlerSocket::RecvWaiting(char* buffer, std::size_t size) {
+    if (FSocket < 0) return 0;
+    for (;;) {
+        const auto n = ::recv(FSocket, buffer, size, MSG_DONTWAIT);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return 0;
+    }
+}
+
 void TIdIOHandlerSocket::Send(const char* data, std::size_t size) {
     if (FSocket < 0) throw EIdNotConnected(FixedTexts::NotConnected);
     std::size_t done = 0;

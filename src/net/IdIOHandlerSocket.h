@@ -47,6 +47,7 @@ public:
     [[noreturn]] void RaiseEndOfInput() const override;
     void BeginReply(std::size_t minBytesPerSecond) override;
     void EndReply() override { FReply.reset(); }
+    std::size_t RecvWaiting(char* buffer, std::size_t size) override;
 
 private:
     struct TReplyClock {
