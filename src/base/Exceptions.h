@@ -36,11 +36,14 @@ RQ_EXCEPTION(EIdException, Exception);
 RQ_EXCEPTION(EIdReadTimeout, EIdException);
 RQ_EXCEPTION(EIdWriteTimeout, EIdException);
 RQ_EXCEPTION(EIdConnectTimeout, EIdException);
+// A reply that takes too long in all, however steadily its bytes come.
+RQ_EXCEPTION(EIdReplyTimeout, EIdReadTimeout);
 RQ_EXCEPTION(EIdConnClosedGracefully, EIdException);
 RQ_EXCEPTION(EIdReadLnMaxLineLengthExceeded, EIdException);
 RQ_EXCEPTION(EIdReplyTooLong, EIdException);
 RQ_EXCEPTION(EIdLineBreakInField, EIdException);
 RQ_EXCEPTION(EIdMessageTooLarge, EIdException);
+RQ_EXCEPTION(EIdTooManyMessages, EIdException);
 RQ_EXCEPTION(EIdNotConnected, EIdException);
 RQ_EXCEPTION(EIdHostNotFound, EIdException);
 RQ_EXCEPTION(EIdMessageException, EIdException);

@@ -34,6 +34,9 @@ inline constexpr const char* WriteTimeout =
 inline constexpr const char* ConnectTimeout =
     "Zeit\xFC"
     "berschreitung beim Verbinden";
+inline constexpr const char* ReplyTimeout =
+    "Zeit\xFC"
+    "berschreitung beim Lesen der Antwort";
 inline constexpr const char* ReplyTooLong =
     "Max. Antwortl\xE4nge \xFC"
     "berschritten.";
@@ -41,6 +44,12 @@ inline constexpr const char* MoreReplyLines = "... (%d weitere Zeilen)";
 inline constexpr const char* LineBreakInField = "Zeilenumbruch im Feld \"%s\" ist nicht zul\xE4ssig";
 inline constexpr const char* MessageTooLarge =
     "Nachricht %d ist gr\xF6\xDF"
+    "er als %d Bytes";
+inline constexpr const char* TooManyMessages =
+    "Nachrichtenanzahl %d ist gr\xF6\xDF"
+    "er als %d";
+inline constexpr const char* FetchTooLarge =
+    "Nachrichten sind zusammen gr\xF6\xDF"
     "er als %d Bytes";
 inline constexpr const char* NotARegularFile = "Keine regul\xE4re Datei";
 inline constexpr const char* NotConnected = "Nicht verbunden.";

@@ -8,6 +8,7 @@
 
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
+#include "base/ScopeExit.h"
 #include "base/StrUtils.h"
 #include "mail/ProtocolLog.h"
 #include "mail/RequestChecks.h"
@@ -25,6 +26,35 @@ namespace {
 constexpr std::size_t FirstRawTextReserve = 16 * 1024;
 constexpr std::size_t MaxGuessedReserve = 1024 * 1024;
 constexpr std::size_t MaxAnnouncedReserve = 256u << 20;
+
+// A message's text is one answer, but a big one may rightly take hours on a
+// slow line: it has the reply time-out and, beyond it, one more second for
+// every 4 KiB that arrives. That is slower than any line mail is fetched
+// over, yet a server that sends a byte now and then is cut off.
+constexpr std::size_t MinTextBytesPerSecond = 4096;
+
+// What the fetch may still keep: each message at most its own limit, all of
+// them together at most the total.
+class TFetchBudget {
+public:
+    explicit TFetchBudget(const TFetchLimits& limits) : FLimits(limits) {}
+    std::size_t ForNextMessage() const { return std::min(FLimits.MessageBytes, TotalLeft()); }
+    void Keep(std::size_t bytes) { FKept += bytes; }
+    // The error naming the limit that message number would pass.
+    [[noreturn]] void RaisePassed(std::int64_t number) const {
+        if (FLimits.MessageBytes <= TotalLeft())
+            throw EIdMessageTooLarge(FormatFixed(
+                FixedTexts::MessageTooLarge, {IntToDecimal(number), IntToDecimal(std::int64_t(FLimits.MessageBytes))}));
+        throw EIdMessageTooLarge(
+            FormatFixed(FixedTexts::FetchTooLarge, {IntToDecimal(std::int64_t(FLimits.TotalBytes))}));
+    }
+
+private:
+    std::size_t TotalLeft() const { return FLimits.TotalBytes - std::min(FKept, FLimits.TotalBytes); }
+
+    const TFetchLimits& FLimits;
+    std::size_t FKept = 0;
+};
 
 // True when the reply just read is positive ("+OK" in any case).
 bool ReadOkReply(TIdTCPConnection& connection) {
@@ -66,9 +96,15 @@ int MessageCount(const TIdRFCReply& reply) {
     return count;
 }
 
-int Stat(TIdTCPConnection& connection, TProtocolLog& log) {
+// A count past the limit is refused before the first retrieval: a server
+// announcing millions of tiny messages would otherwise fill memory with rows
+// while the window cannot be used.
+int Stat(TIdTCPConnection& connection, TProtocolLog& log, std::int64_t limit) {
     Command(connection, log, "STAT", "STAT");
-    return MessageCount(connection.LastReply());
+    const int count = MessageCount(connection.LastReply());
+    if (count > limit)
+        throw EIdTooManyMessages(FormatFixed(FixedTexts::TooManyMessages, {IntToDecimal(count), IntToDecimal(limit)}));
+    return count;
 }
 
 // Keeps the trimmed rest of a line that begins with "From:", "To:" or
@@ -106,16 +142,18 @@ std::size_t RoomFor(std::size_t announced, std::size_t previous) {
 
 // Reads the lines of one retrieved message up to the line "." alone, each
 // kept as received (dot-stuffing intact) and followed by CR LF. A text that
-// would pass the limit ends the dialogue: one message must not take all
-// memory.
-TFetchedMail ReadMessage(TIdTCPConnection& connection, std::size_t room, std::int64_t number, std::size_t maxBytes) {
+// would pass what the budget leaves ends the dialogue: one message, or one
+// fetch, must not take all memory.
+TFetchedMail ReadMessage(TIdTCPConnection& connection, std::size_t room, std::int64_t number,
+                         const TFetchBudget& budget) {
+    connection.BeginReplyDeadline(MinTextBytesPerSecond);
+    const TScopeExit end([&connection] { connection.EndReplyDeadline(); });
+    const std::size_t maxBytes = budget.ForNextMessage();
     TFetchedMail mail;
     mail.RawText.reserve(std::min(room, maxBytes));
     for (;;) {
         const std::string_view line = connection.ReceiveLineView();
-        if (line.size() + 2 > maxBytes - mail.RawText.size())
-            throw EIdMessageTooLarge(
-                FormatFixed(FixedTexts::MessageTooLarge, {IntToDecimal(number), IntToDecimal(std::int64_t(maxBytes))}));
+        if (line.size() + 2 > maxBytes - mail.RawText.size()) budget.RaisePassed(number);
         TakeHeaderValue(line, mail);
         mail.RawText.append(line).append("\r\n");
         if (line == ".") break;
@@ -125,15 +163,17 @@ TFetchedMail ReadMessage(TIdTCPConnection& connection, std::size_t room, std::in
 }
 
 void RetrieveAll(TIdTCPConnection& connection, TProtocolLog& log, int count,
-                 const std::function<void(TFetchedMail&&)>& onMail, std::size_t maxBytes) {
+                 const std::function<void(TFetchedMail&&)>& onMail, const TFetchLimits& limits) {
+    TFetchBudget budget(limits);
     std::size_t previous = FirstRawTextReserve;
     // A wider counter: a count of 2^31 - 1 must not make it overflow.
     for (std::int64_t n = 1; n <= count; ++n) {
         const std::string retr = "RETR " + IntToDecimal(n);
         Command(connection, log, retr, retr);
         TFetchedMail mail =
-            ReadMessage(connection, RoomFor(AnnouncedSize(connection.LastReply()), previous), n, maxBytes);
+            ReadMessage(connection, RoomFor(AnnouncedSize(connection.LastReply()), previous), n, budget);
         previous = mail.RawText.size();
+        budget.Keep(previous);
         onMail(std::move(mail));
     }
 }
@@ -142,12 +182,12 @@ void RetrieveAll(TIdTCPConnection& connection, TProtocolLog& log, int count,
 
 // No QUIT: the messages stay on the server, and the caller closes the line.
 void RunPop3Dialogue(TIdTCPClient& client, const TFetchRequest& request, TProtocolLog& log,
-                     const std::function<void(TFetchedMail&&)>& onMail, std::size_t maxMessageBytes) {
+                     const std::function<void(TFetchedMail&&)>& onMail, const TFetchLimits& limits) {
     CheckFetchRequest(request);
     client.Host = request.Server;
     client.Port = request.Port;
     client.OpenConnection();
     ReadPositiveReply(client, log);
     Login(client, log, request);
-    RetrieveAll(client, log, Stat(client, log), onMail, maxMessageBytes);
+    RetrieveAll(client, log, Stat(client, log, limits.MessageCount), onMail, limits);
 }

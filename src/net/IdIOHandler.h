@@ -16,4 +16,18 @@ public:
     virtual void Send(const char* data, std::size_t size) = 0;
     // Raises what the end of input means for this handler.
     [[noreturn]] virtual void RaiseEndOfInput() const = 0;
+
+    // From BeginReply to EndReply the reads belong to one reply, which must
+    // be complete within the reply time-out; a reply that streams a long
+    // text earns one more second for every minBytesPerSecond bytes it brings
+    // (0: no such allowance). A handler without a peer has no clock.
+    virtual void BeginReply(std::size_t minBytesPerSecond) { (void)minBytesPerSecond; }
+    virtual void EndReply() {}
+    // Bytes the peer has already sent, at most size, without waiting for
+    // more; 0 when there are none.
+    virtual std::size_t RecvWaiting(char* buffer, std::size_t size) {
+        (void)buffer;
+        (void)size;
+        return 0;
+    }
 };

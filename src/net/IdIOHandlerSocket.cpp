@@ -4,11 +4,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <utility>
 
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
@@ -20,20 +21,37 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void RaiseSocketError(int error) { throw EIdSocketError(error, SystemErrorText(error)); }
 
-// A point in time a wait may not pass; none for a time-out of 0.
+// A point in time a wait may not pass, or none.
 class TDeadline {
 public:
-    explicit TDeadline(int timeoutMs)
-        : FEndless(timeoutMs <= 0), FEnd(Clock::now() + std::chrono::milliseconds(timeoutMs)) {}
+    // timeoutMs from now; none for a time-out of 0.
+    static TDeadline After(int timeoutMs) {
+        if (timeoutMs <= 0) return TDeadline();
+        return At(Clock::now() + std::chrono::milliseconds(timeoutMs));
+    }
+    static TDeadline At(Clock::time_point end) {
+        TDeadline deadline;
+        deadline.FEndless = false;
+        deadline.FEnd = end;
+        return deadline;
+    }
     // Milliseconds left for poll: -1 without limit, 0 once passed.
     int LeftMs() const {
         if (FEndless) return -1;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(FEnd - Clock::now()).count();
         return left > 0 ? static_cast<int>(left) : 0;
     }
+    // An equal part of the time left, for one of parts waits in a row.
+    TDeadline ShareOf(std::size_t parts) const {
+        if (FEndless || parts <= 1) return *this;
+        const auto now = Clock::now();
+        return FEnd <= now ? *this : At(now + (FEnd - now) / static_cast<long>(parts));
+    }
+    bool Before(const TDeadline& other) const { return !FEndless && (other.FEndless || FEnd < other.FEnd); }
 
 private:
-    bool FEndless;
+    TDeadline() = default;
+    bool FEndless = true;
     Clock::time_point FEnd;
 };
 
@@ -49,21 +67,68 @@ bool WaitReady(int s, short events, const TDeadline& deadline) {
     }
 }
 
+// A socket closed when it goes out of scope unless it was handed on.
+class TOwnedSocket {
+public:
+    explicit TOwnedSocket(int s) : FSocket(s) {}
+    ~TOwnedSocket() {
+        if (FSocket >= 0) ::close(FSocket);
+    }
+    TOwnedSocket(const TOwnedSocket&) = delete;
+    TOwnedSocket& operator=(const TOwnedSocket&) = delete;
+    int Get() const { return FSocket; }
+    int Release() { return std::exchange(FSocket, -1); }
+
+private:
+    int FSocket;
+};
+
+enum class TAttempt { Connected, Refused, TimedOut };
+
 // Starts the connect and waits for its end within the deadline. The
 // socket does not block, so the wait is ours to bound.
-bool ConnectSocket(int s, const sockaddr* address, socklen_t length, const TDeadline& deadline, int& error) {
-    if (::connect(s, address, length) == 0) return true;
+TAttempt ConnectSocket(int s, const TIdSocketAddress& address, const TDeadline& deadline, int& error) {
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&address.Address), address.Length) == 0)
+        return TAttempt::Connected;
     if (errno != EINPROGRESS && errno != EINTR) {
         error = errno;
-        return false;
+        return TAttempt::Refused;
     }
-    if (!WaitReady(s, POLLOUT, deadline)) throw EIdConnectTimeout(FixedTexts::ConnectTimeout);
+    if (!WaitReady(s, POLLOUT, deadline)) return TAttempt::TimedOut;
     socklen_t size = sizeof error;
     if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
-    return error == 0;
+    return error == 0 ? TAttempt::Connected : TAttempt::Refused;
 }
 
-addrinfo* Resolve(const std::string& host, int port) {
+// The addresses are tried in order, each waited for with an equal share of
+// the time left: an address that drops the attempt silently (the usual face
+// of a broken IPv6 route, listed first) leaves time for the ones after it,
+// and one that fails at once hands its share on. What the last one met is
+// what the user sees.
+int ConnectToAny(const std::vector<TIdSocketAddress>& addresses, const TDeadline& deadline) {
+    int lastError = ECONNREFUSED;
+    bool timedOut = false;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const auto& address = addresses[i];
+        TOwnedSocket s(::socket(address.Family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (s.Get() < 0) {
+            lastError = errno;
+            timedOut = false;
+            continue;
+        }
+        const TAttempt attempt = ConnectSocket(s.Get(), address, deadline.ShareOf(addresses.size() - i), lastError);
+        if (attempt == TAttempt::Connected) return s.Release();
+        timedOut = attempt == TAttempt::TimedOut;
+    }
+    if (timedOut) throw EIdConnectTimeout(FixedTexts::ConnectTimeout);
+    RaiseSocketError(lastError);
+}
+
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+}  // namespace
+
+std::vector<TIdSocketAddress> ResolveHost(const std::string& host, int port) {
     if (port < 0 || port > 65535) RaiseSocketError(EINVAL);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -71,45 +136,24 @@ addrinfo* Resolve(const std::string& host, int port) {
     addrinfo* found = nullptr;
     const int rc = ::getaddrinfo(host.c_str(), IntToDecimal(port).c_str(), &hints, &found);
     if (rc != 0 || found == nullptr) throw EIdHostNotFound(FormatFixed(FixedTexts::HostNotFound, {host}));
-    return found;
-}
-
-// The first address that accepts, tried in order within one deadline; -1
-// with the last error when none does.
-int ConnectToFirst(const addrinfo* found, const TDeadline& deadline, int& lastError) {
+    std::vector<TIdSocketAddress> addresses;
     for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        const int s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
-        if (s < 0) {
-            lastError = errno;
-            continue;
-        }
-        try {
-            if (ConnectSocket(s, a->ai_addr, a->ai_addrlen, deadline, lastError)) return s;
-        } catch (...) {
-            ::close(s);
-            throw;
-        }
-        ::close(s);
-    }
-    return -1;
-}
-
-bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
-
-}  // namespace
-
-TIdIOHandlerSocket::TIdIOHandlerSocket(const std::string& host, int port, const TIdTimeouts& timeouts)
-    : FTimeouts(timeouts) {
-    addrinfo* found = Resolve(host, port);
-    int lastError = ECONNREFUSED;
-    try {
-        FSocket = ConnectToFirst(found, TDeadline(FTimeouts.ConnectMs), lastError);
-    } catch (...) {
-        ::freeaddrinfo(found);
-        throw;
+        if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        TIdSocketAddress& address = addresses.emplace_back();
+        std::memcpy(&address.Address, a->ai_addr, a->ai_addrlen);
+        address.Length = a->ai_addrlen;
+        address.Family = a->ai_family;
     }
     ::freeaddrinfo(found);
-    if (FSocket < 0) RaiseSocketError(lastError);
+    return addresses;
+}
+
+TIdIOHandlerSocket::TIdIOHandlerSocket(const std::string& host, int port, const TIdTimeouts& timeouts)
+    : TIdIOHandlerSocket(ResolveHost(host, port), timeouts) {}
+
+TIdIOHandlerSocket::TIdIOHandlerSocket(const std::vector<TIdSocketAddress>& addresses, const TIdTimeouts& timeouts)
+    : FTimeouts(timeouts) {
+    FSocket = ConnectToAny(addresses, TDeadline::After(FTimeouts.ConnectMs));
     // Commands are single short lines answered by the server: send at once.
     const int one = 1;
     ::setsockopt(FSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -123,15 +167,47 @@ void TIdIOHandlerSocket::Close() {
     FSocket = -1;
 }
 
+void TIdIOHandlerSocket::BeginReply(std::size_t minBytesPerSecond) {
+    FReply = TReplyClock{Clock::now(), minBytesPerSecond, 0};
+}
+
+// The inactivity time-out, or the reply's own deadline when that comes
+// first; the error names the one that ran out.
+void TIdIOHandlerSocket::WaitForInput() const {
+    const TDeadline idle = TDeadline::After(FTimeouts.InactivityMs);
+    if (FReply && FTimeouts.ReplyMs > 0) {
+        auto end = FReply->Start + std::chrono::milliseconds(FTimeouts.ReplyMs);
+        if (FReply->MinBytesPerSecond > 0)
+            end += std::chrono::microseconds(FReply->Bytes * 1000000 / FReply->MinBytesPerSecond);
+        const TDeadline reply = TDeadline::At(end);
+        if (reply.Before(idle)) {
+            if (!WaitReady(FSocket, POLLIN, reply)) throw EIdReplyTimeout(FixedTexts::ReplyTimeout);
+            return;
+        }
+    }
+    if (!WaitReady(FSocket, POLLIN, idle)) throw EIdReadTimeout(FixedTexts::ReadTimeout);
+}
+
 std::size_t TIdIOHandlerSocket::Recv(char* buffer, std::size_t size) {
     if (FSocket < 0) throw EIdNotConnected(FixedTexts::NotConnected);
     for (;;) {
         const auto n = ::recv(FSocket, buffer, size, 0);
-        if (n >= 0) return static_cast<std::size_t>(n);
+        if (n >= 0) {
+            if (FReply) FReply->Bytes += static_cast<std::uint64_t>(n);
+            return static_cast<std::size_t>(n);
+        }
         if (errno == EINTR) continue;
         if (!WouldBlock(errno)) RaiseSocketError(errno);
-        if (!WaitReady(FSocket, POLLIN, TDeadline(FTimeouts.InactivityMs)))
-            throw EIdReadTimeout(FixedTexts::ReadTimeout);
+        WaitForInput();
+    }
+}
+
+std::size_t TIdIOHandlerSocket::RecvWaiting(char* buffer, std::size_t size) {
+    if (FSocket < 0) return 0;
+    for (;;) {
+        const auto n = ::recv(FSocket, buffer, size, MSG_DONTWAIT);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) return 0;
     }
 }
 
@@ -147,7 +223,7 @@ void TIdIOHandlerSocket::Send(const char* data, std::size_t size) {
         }
         if (errno == EINTR) continue;
         if (!WouldBlock(errno)) RaiseSocketError(errno);
-        if (!WaitReady(FSocket, POLLOUT, TDeadline(FTimeouts.InactivityMs)))
+        if (!WaitReady(FSocket, POLLOUT, TDeadline::After(FTimeouts.InactivityMs)))
             throw EIdWriteTimeout(FixedTexts::WriteTimeout);
     }
 }

@@ -1,9 +1,26 @@
 #pragma once
 
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "net/IdIOHandler.h"
 #include "net/IdTimeouts.h"
+
+// One address a host name stands for, as connect takes it.
+struct TIdSocketAddress {
+    sockaddr_storage Address{};
+    socklen_t Length = 0;
+    int Family = 0;
+};
+
+// Every address of host at port, in the order the resolver gives them;
+// raises EIdHostNotFound (or EIdSocketError for a port out of range).
+std::vector<TIdSocketAddress> ResolveHost(const std::string& host, int port);
 
 // A TCP socket whose every wait is bounded by the time-outs it was opened
 // with. The end of input is the peer closing gracefully.
@@ -12,19 +29,35 @@ public:
     // Resolves host and connects; raises EIdHostNotFound, EIdSocketError or
     // EIdConnectTimeout.
     TIdIOHandlerSocket(const std::string& host, int port, const TIdTimeouts& timeouts);
+    // Connects to the first of the addresses that accepts, all of them
+    // within the one connect time-out; raises the last address's failure,
+    // EIdSocketError or EIdConnectTimeout, when none does.
+    TIdIOHandlerSocket(const std::vector<TIdSocketAddress>& addresses, const TIdTimeouts& timeouts);
     ~TIdIOHandlerSocket() override;
     TIdIOHandlerSocket(const TIdIOHandlerSocket&) = delete;
     TIdIOHandlerSocket& operator=(const TIdIOHandlerSocket&) = delete;
 
     bool Connected() const override { return FSocket >= 0; }
     void Close() override;
-    // Raises EIdReadTimeout when nothing arrives for the inactivity time.
+    // Raises EIdReadTimeout when nothing arrives for the inactivity time,
+    // EIdReplyTimeout when a reply's own time has run out.
     std::size_t Recv(char* buffer, std::size_t size) override;
     // Raises EIdWriteTimeout when the peer takes nothing for that time.
     void Send(const char* data, std::size_t size) override;
     [[noreturn]] void RaiseEndOfInput() const override;
+    void BeginReply(std::size_t minBytesPerSecond) override;
+    void EndReply() override { FReply.reset(); }
+    std::size_t RecvWaiting(char* buffer, std::size_t size) override;
 
 private:
+    struct TReplyClock {
+        std::chrono::steady_clock::time_point Start;
+        std::size_t MinBytesPerSecond = 0;
+        std::uint64_t Bytes = 0;  // received since the start
+    };
+    void WaitForInput() const;
+
     int FSocket = -1;
     TIdTimeouts FTimeouts;
+    std::optional<TReplyClock> FReply;
 };

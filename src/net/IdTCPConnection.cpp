@@ -1,10 +1,12 @@
 #include "net/IdTCPConnection.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
+#include "base/ScopeExit.h"
 #include "base/StrUtils.h"
 
 namespace {
@@ -20,6 +22,7 @@ void TIdTCPConnection::SetIOHandler(std::unique_ptr<TIdIOHandler> handler) {
     FInStart = FInEnd = FScanned = 0;
     FOutput.clear();
     FWriteBuffering = false;
+    FPeerGone = false;
 }
 
 void TIdTCPConnection::CloseConnection() {
@@ -29,6 +32,7 @@ void TIdTCPConnection::CloseConnection() {
 }
 
 void TIdTCPConnection::FillInput() {
+    if (FPeerGone) FIOHandler->RaiseEndOfInput();
     if (FInStart > 0) {
         // Keep only the unfinished line; it is short compared with the buffer.
         std::memmove(FInput.data(), FInput.data() + FInStart, FInEnd - FInStart);
@@ -89,14 +93,14 @@ std::size_t TIdTCPConnection::ReceiveBytes(char* buffer, std::size_t count) {
 void TIdTCPConnection::SendBytes(std::string_view bytes) {
     if (!FIOHandler) throw EIdNotConnected(FixedTexts::NotConnected);
     if (!FWriteBuffering) {
-        FIOHandler->Send(bytes.data(), bytes.size());
+        SendOut(bytes.data(), bytes.size());
         return;
     }
     if (bytes.size() >= WriteChunk) {
         // A big piece goes out as it stands: copying it into the buffer
         // first would only touch the same bytes twice.
         FlushWriteBuffer();
-        FIOHandler->Send(bytes.data(), bytes.size());
+        SendOut(bytes.data(), bytes.size());
         return;
     }
     FOutput.append(bytes);
@@ -129,9 +133,44 @@ void TIdTCPConnection::FlushWriteBuffer() {
     if (FOutput.empty() || !FIOHandler) return;
     std::string pending;
     pending.swap(FOutput);
-    FIOHandler->Send(pending.data(), pending.size());
+    SendOut(pending.data(), pending.size());
     pending.clear();
     FOutput.swap(pending);  // keep the capacity for the next lines
+}
+
+// A server that refuses part-way through a long send (the message text
+// answered with "554 ..." and the line closed) says why before it goes; its
+// reply tells the user more than the broken pipe the send then meets.
+void TIdTCPConnection::SendOut(const char* data, std::size_t size) {
+    try {
+        FIOHandler->Send(data, size);
+    } catch (const EIdSocketError& e) {
+        if (e.LastError() != EPIPE && e.LastError() != ECONNRESET) throw;
+        RaiseReplyLeftByPeer(e);
+    }
+}
+
+// Reads only what has already arrived, and a bounded amount of it: the
+// peer is gone and no more will come. A whole reply among it is raised as
+// the reply checks raise a refusal; anything less leaves the send's failure.
+void TIdTCPConnection::RaiseReplyLeftByPeer(const EIdSocketError& failure) {
+    FOutput.clear();
+    FWriteBuffering = false;
+    FPeerGone = true;
+    if (FInput.size() - FInEnd < ReadChunk) FInput.resize(FInEnd + ReadChunk);
+    for (std::size_t room = ReadChunk; room > 0;) {
+        const std::size_t n = FIOHandler->RecvWaiting(FInput.data() + FInEnd, room);
+        if (n == 0) break;
+        FInEnd += n;
+        room -= n;
+    }
+    try {
+        ReadReply();
+    } catch (const EIdException&) {
+        throw failure;
+    }
+    RaiseReplyError();
+    throw failure;  // not reached: an override must raise as well
 }
 
 std::string TIdTCPConnection::ReadNonEmptyLine(int attempts) {
@@ -152,7 +191,19 @@ std::string TIdTCPConnection::ReadReplyLine(TReplyBudget& budget) {
     }
 }
 
+void TIdTCPConnection::BeginReplyDeadline(std::size_t minBytesPerSecond) {
+    if (!FIOHandler) throw EIdNotConnected(FixedTexts::NotConnected);
+    FlushWriteBuffer();
+    FIOHandler->BeginReply(minBytesPerSecond);
+}
+
+void TIdTCPConnection::EndReplyDeadline() {
+    if (FIOHandler) FIOHandler->EndReply();
+}
+
 void TIdTCPConnection::ReadReply() {
+    BeginReplyDeadline();
+    const TScopeExit end([this] { EndReplyDeadline(); });
     TReplyBudget budget;
     TStringList lines;
     const std::string first = ReadReplyLine(budget);

@@ -11,6 +11,8 @@
 #include "net/IdIOHandler.h"
 #include "net/IdRFCReply.h"
 
+class EIdSocketError;
+
 enum class TIdMaxLineAction { maException, maSplit };
 
 // A blocking connection speaking in lines: the line reader with its length
@@ -50,7 +52,9 @@ public:
     std::string_view ReceiveLineView();
     // Sends the bytes of text followed by CR LF, converting nothing.
     virtual void SendLine(std::string_view text);
-    // Sends bytes as they are.
+    // Sends bytes as they are. When the peer closes the line while they go
+    // out, a whole reply it sent before is raised as the reply checks raise
+    // a refusal, instead of the broken pipe.
     void SendBytes(std::string_view bytes);
     // While buffering, output is collected and sent in large pieces; ending
     // it (or reading) sends what is left.
@@ -62,8 +66,16 @@ public:
     // Reads one whole reply (one line, or "ccc-" lines up to "ccc ") into
     // LastReply. A reply is bounded: more than MaxReplyLines lines read for
     // it (blank ones included) or more than MaxReplyBytes kept raise
-    // EIdReplyTooLong, so a server cannot keep the client reading for ever.
+    // EIdReplyTooLong, and a reply not complete within the reply time-out
+    // raises EIdReplyTimeout, so a server cannot keep the client reading for
+    // ever. The time counts from the moment the command has gone out.
     void ReadReply();
+    // The reply time-out around an answer read otherwise than by ReadReply
+    // (a message's text): it sends what is buffered, then starts the clock.
+    // Such an answer may take the reply time-out and one second more for
+    // every minBytesPerSecond bytes it has brought.
+    void BeginReplyDeadline(std::size_t minBytesPerSecond = 0);
+    void EndReplyDeadline();
     static constexpr int MaxReplyLines = 4096;
     static constexpr std::size_t MaxReplyBytes = 1 << 20;
     // Raises through RaiseReplyError unless the list is empty or holds code.
@@ -91,6 +103,8 @@ private:
     };
     std::string ReadReplyLine(TReplyBudget& budget);
     void FlushWriteBuffer();
+    void SendOut(const char* data, std::size_t size);
+    [[noreturn]] void RaiseReplyLeftByPeer(const EIdSocketError& failure);
     void FillInput();
 
     std::unique_ptr<TIdIOHandler> FIOHandler;
@@ -101,4 +115,5 @@ private:
     std::size_t FScanned = 0;  // bytes after FInStart already known to hold no LF
     std::string FOutput;
     bool FWriteBuffering = false;
+    bool FPeerGone = false;  // only the bytes read ahead are left to read
 };

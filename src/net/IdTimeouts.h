@@ -1,7 +1,7 @@
 #pragma once
 
 // How long a connection waits, in milliseconds; 0 waits without limit. The
-// one place both values live: a connection takes them when it opens, and
+// one place these values live: a connection takes them when it opens, and
 // tests make them small here.
 struct TIdTimeouts {
     // The whole connect attempt, every address of the host included: a host
@@ -10,6 +10,10 @@ struct TIdTimeouts {
     // No byte moving, reading or writing: a server that stops speaking or
     // stops reading ends the dialogue instead of freezing it for good.
     int InactivityMs = 60000;
+    // One whole reply, from the moment its command has gone out to its last
+    // line: a server that sends a byte now and then, just often enough for
+    // the inactivity time-out, is cut off here.
+    int ReplyMs = 120000;
 };
 
 inline TIdTimeouts IdTimeouts;

@@ -38,7 +38,7 @@ protected:
         Request.Port = FServer->Port();
         const TScopeExit close([this] { Client.CloseConnection(); });
         RunPop3Dialogue(
-            Client, Request, Log, [this](TFetchedMail&& mail) { Rows.push_back(std::move(mail)); }, MaxMessageBytes);
+            Client, Request, Log, [this](TFetchedMail&& mail) { Rows.push_back(std::move(mail)); }, Limits);
     }
     std::vector<std::string> SentLines() { return FServer->ReceivedLines(); }
 
@@ -46,7 +46,7 @@ protected:
     // hanging it.
     ShortTimeouts Timeouts{5000, 5000};
     TFetchRequest Request = LoginAnn();
-    std::size_t MaxMessageBytes = MaxFetchedMessageBytes;
+    TFetchLimits Limits;
     TIdTCPClient Client;
     RecordingLog Log;
     std::vector<TFetchedMail> Rows;
@@ -210,11 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   "-ERR no such message\r\n",
                                   {"USER ann", "PASS pw!", "STAT", "RETR 1", "RETR 2"},
                                   1},
-                      // The largest count a reply can give: nothing overflows
-                      // on the way to the server's refusal.
-                      RefusalCase{"LargestCount",
-                                  {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 2147483647 0\r\n",
-                                   "+OK\r\nSubject: one\r\n.\r\n", "-ERR no such message\r\n"},
+                      // The largest count the dialogue takes on.
+                      RefusalCase{"CountAtTheLimit",
+                                  {"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 1000000 0\r\n", "+OK\r\nSubject: one\r\n.\r\n",
+                                   "-ERR no such message\r\n"},
                                   "-ERR no such message\r\n",
                                   {"USER ann", "PASS pw!", "STAT", "RETR 1", "RETR 2"},
                                   1}),
@@ -287,7 +286,7 @@ TEST_F(Pop3Dialogue, BareCrInAReplyIsLoggedAsSeparateLines) {
 
 // Deliberately differs from the original program: a fetched message has a size limit.
 TEST_F(Pop3Dialogue, MessageOverTheLimitEndsTheDialogueAndKeepsTheRowsBeforeIt) {
-    MaxMessageBytes = 100;
+    Limits.MessageBytes = 100;
     auto replies = LoggedIn("+OK 3 400\r\n");
     replies.push_back("+OK\r\nSubject: small\r\n.\r\n");
     replies.push_back("+OK\r\nSubject: big\r\n" + std::string(200, 'b') + "\r\n.\r\n");
@@ -302,12 +301,99 @@ TEST_F(Pop3Dialogue, MessageOverTheLimitEndsTheDialogueAndKeepsTheRowsBeforeIt) 
 
 TEST_F(Pop3Dialogue, MessageOfExactlyTheLimitPasses) {
     const std::string text = "Subject: fits\r\n" + std::string(77, 'f') + "\r\n.\r\n";
-    MaxMessageBytes = text.size();
+    Limits.MessageBytes = text.size();
     auto replies = LoggedIn("+OK 1 100\r\n");
     replies.push_back("+OK\r\n" + text);
     Run(S::Replies(replies));
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0].RawText, text);
+}
+
+// Deliberately differs from the original program: the announced count has a limit.
+TEST_F(Pop3Dialogue, CountOverTheLimitIsRefusedBeforeAnyRetrieval) {
+    for (const std::string count : {"1000001", "2147483647"}) {
+        SCOPED_TRACE(count);
+        Log.Lines.clear();
+        auto replies = LoggedIn("+OK " + count + " 0\r\n");
+        replies.push_back("+OK\r\nSubject: never\r\n.\r\n");
+        EXPECT_TRUE(Raises<EIdTooManyMessages>([&] { Run(S::Replies(replies)); }, "Nachrichtenanzahl " + count +
+                                                                                      " ist gr\xF6\xDF"
+                                                                                      "er als 1000000"));
+        EXPECT_EQ(SentLines(), (std::vector<std::string>{"USER ann", "PASS pw!", "STAT"}));
+        EXPECT_TRUE(Rows.empty());
+    }
+}
+
+struct TotalCase {
+    const char* name;
+    std::size_t spare;  // the total's bytes beyond two whole texts (-1: one short of them)
+    std::size_t rows;
+};
+
+std::ostream& operator<<(std::ostream& os, const TotalCase& c) { return os << c.name; }
+
+class Pop3FetchTotal : public Pop3Dialogue, public ::testing::WithParamInterface<TotalCase> {};
+
+// Messages each well inside their own limit still end the fetch once their
+// texts together would pass the total; the rows before stay.
+// Deliberately differs from the original program: one fetch keeps a bounded amount of text.
+TEST_P(Pop3FetchTotal, TextsPastTheTotalEndTheFetch) {
+    const auto& c = GetParam();
+    const std::string text = "Subject: part\r\n" + std::string(60, 'p') + "\r\n.\r\n";
+    Limits.TotalBytes = 2 * text.size() + c.spare;
+    auto replies = LoggedIn("+OK 3 300\r\n");
+    for (int n = 0; n < 3; ++n) replies.push_back("+OK\r\n" + text);
+    const std::string limit = std::to_string(Limits.TotalBytes);
+    EXPECT_TRUE(Raises<EIdMessageTooLarge>([&] { Run(S::Replies(replies)); },
+                                           "Nachrichten sind zusammen gr\xF6\xDF"
+                                           "er als " +
+                                               limit + " Bytes"));
+    ASSERT_EQ(Rows.size(), c.rows);
+    for (const auto& row : Rows) EXPECT_EQ(row.RawText, text);
+    EXPECT_EQ(SentLines().back(), "RETR " + std::to_string(c.rows + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, Pop3FetchTotal,
+                         ::testing::Values(TotalCase{"ThirdTextPassesIt", 10, 2},
+                                           TotalCase{"SecondTextOneByteOver", std::size_t(-1), 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A server that keeps each wait just inside the inactivity time-out is cut
+// off by the reply time-out, in the status line and in the message text.
+// Deliberately differs from the original program: a reply has a time-out of its own.
+TEST_F(Pop3Dialogue, DribblingServerIsCutOffByTheReplyTimeout) {
+    const ShortTimeouts quick(1000, 400, 500);
+    for (const std::string start : {"+", "+OK\r\nSubject: slow\r\n"}) {
+        SCOPED_TRACE(start);
+        Log.Lines.clear();
+        auto script = S::Replies(LoggedIn("+OK 1 100\r\n"));
+        script.push_back(S::Await());
+        script.push_back(S::Send(start));
+        for (auto& step : S::Dribble("xxxxxxxx\r\n.\r\n", 100)) script.push_back(std::move(step));
+        EXPECT_TRUE(Raises<EIdReplyTimeout>([&] { Run(std::move(script)); },
+                                            "Zeit\xFC"
+                                            "berschreitung beim Lesen der Antwort"));
+        EXPECT_TRUE(Rows.empty());
+    }
+}
+
+// A big text on a slow line takes longer than one reply may: as long as it
+// keeps coming, it is read to its end.
+TEST_F(Pop3Dialogue, MessageTextThatKeepsComingOutlastsTheReplyTimeout) {
+    const ShortTimeouts quick(1000, 400, 300);
+    auto script = S::Replies(LoggedIn("+OK 1 100\r\n"));
+    script.push_back(S::Await());
+    script.push_back(S::Send("+OK\r\nSubject: long\r\n"));
+    const std::string line = std::string(8000, 'l') + "\r\n";
+    for (int i = 0; i < 8; ++i) {
+        script.push_back(S::Pause(100));
+        script.push_back(S::Send(line));
+    }
+    script.push_back(S::Send(".\r\n"));
+    Run(std::move(script));
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_EQ(Rows[0].Subject, "long");
+    EXPECT_EQ(Rows[0].RawText.size(), std::string("Subject: long\r\n.\r\n").size() + 8 * line.size());
 }
 
 // Deliberately differs from the original program: reads have a time-out.

@@ -644,4 +644,77 @@ TEST_F(SmtpDialogue, ServerThatStopsReadingDuringTheDataEndsWithTheWriteTimeout)
                                         "berschreitung beim Schreiben"));
 }
 
+// The dialogue up to the server's "354" for a message carrying one big
+// attachment, which takes far longer to send than the socket buffers hold.
+class SmtpBigUpload : public SmtpDialogue {
+protected:
+    SmtpBigUpload() {
+        Request.Authenticate = false;
+        Request.Attachments = {{"big.bin", FFile.Path}};
+    }
+    static std::vector<ScriptedServer::Step> UpToData() {
+        return S::Replies(
+            {"220 ready\r\n", "250 hello\r\n", "250 sender ok\r\n", "250 recipient ok\r\n", "354 go\r\n"});
+    }
+
+private:
+    TScratchFile FFile = TScratchFile::OfSize(32u << 20);
+};
+
+struct DataRefusalCase {
+    const char* name;
+    std::string said;  // what the server sends before it closes
+    bool wholeReply;
+};
+
+std::ostream& operator<<(std::ostream& os, const DataRefusalCase& c) { return os << c.name; }
+
+class SmtpRefusalDuringData : public SmtpBigUpload, public ::testing::WithParamInterface<DataRefusalCase> {};
+
+// A server that refuses the message while it is still coming and closes
+// the line: the user sees its reason, not the broken pipe the send meets.
+// Without a whole reply there is no reason to show but the broken line.
+// Deliberately differs from the original program: a refusal that arrives during the data is shown.
+TEST_P(SmtpRefusalDuringData, RaisesTheServersReplyInsteadOfTheBrokenPipe) {
+    const auto& c = GetParam();
+    auto script = UpToData();
+    script.push_back(S::AwaitText("Content-Transfer-Encoding: base64\r\n\r\n"));
+    script.push_back(S::Send(c.said));
+    script.push_back(S::Close());
+    if (c.wholeReply) {
+        EXPECT_TRUE(
+            Raises<EIdProtocolReplyError>([&] { Run(std::move(script)); }, c.said,
+                                          [](const EIdProtocolReplyError& e) { EXPECT_EQ(e.ReplyCode(), 554); }));
+    } else {
+        try {
+            Run(std::move(script));
+            ADD_FAILURE() << "nothing raised";
+        } catch (const EIdSocketError& e) {
+            EXPECT_TRUE(e.LastError() == EPIPE || e.LastError() == ECONNRESET) << e.Message();
+        }
+    }
+    EXPECT_EQ(std::count(Log.Lines.begin(), Log.Lines.end(), "< 354 go"), 1);
+    for (const auto& line : Log.Lines) EXPECT_EQ(line.find("554"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, SmtpRefusalDuringData,
+    ::testing::Values(DataRefusalCase{"OneLine", "554 5.3.4 Message too big for system\r\n", true},
+                      DataRefusalCase{"ManyLines", "554-5.7.1 Refused\r\n554 5.7.1 by local policy\r\n", true},
+                      DataRefusalCase{"HalfALine", "554 5.3.4 Mess", false}, DataRefusalCase{"NoWord", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The reply to the end of the data is timed from the end of the upload: a
+// server slow to take the text in does not eat into it.
+TEST_F(SmtpBigUpload, ReplyTimeoutCountsFromTheEndOfTheUpload) {
+    const ShortTimeouts quick(5000, 2000, 300);
+    auto script = UpToData();
+    script.push_back(S::Pause(600));
+    script.push_back(S::AwaitText("\r\n.\r\n"));
+    script.push_back(S::Send("250 queued\r\n"));
+    Run(std::move(script));
+    ASSERT_GE(Log.Lines.size(), 2u);
+    EXPECT_EQ(Log.Lines[Log.Lines.size() - 2], "< 250 queued");
+}
+
 }  // namespace

@@ -13,11 +13,25 @@
 #include "ScriptedServer.h"
 #include "ShortTimeouts.h"
 #include "base/Exceptions.h"
+#include "net/IdIOHandlerSocket.h"
 #include "net/IdTCPClient.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using S = ScriptedServer;
+
+// Port on 127.0.0.1 as the connection takes an address.
+TIdSocketAddress LoopbackAddress(int port) {
+    TIdSocketAddress address;
+    auto* in = reinterpret_cast<sockaddr_in*>(&address.Address);
+    in->sin_family = AF_INET;
+    in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    in->sin_port = htons(static_cast<std::uint16_t>(port));
+    address.Length = sizeof(sockaddr_in);
+    address.Family = AF_INET;
+    return address;
+}
 
 // A listening socket on 127.0.0.1 that never accepts: the system completes
 // the handshakes it has room for, and nobody reads or writes.
@@ -35,6 +49,31 @@ private:
     int FPort = 0;
 };
 
+// A listener whose accept queue is full: the system drops further connect
+// attempts unanswered, as a filtering firewall or a broken route does.
+class BlackHole {
+public:
+    BlackHole() : FListener(0) {
+        for (int i = 0; i < 8; ++i) {
+            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            const TIdSocketAddress address = Address();
+            ::connect(s, reinterpret_cast<const sockaddr*>(&address.Address), address.Length);
+            FFillers.push_back(s);
+        }
+    }
+    ~BlackHole() {
+        for (const int s : FFillers) ::close(s);
+    }
+    BlackHole(const BlackHole&) = delete;
+    BlackHole& operator=(const BlackHole&) = delete;
+    int Port() const { return FListener.Port(); }
+    TIdSocketAddress Address() const { return LoopbackAddress(Port()); }
+
+private:
+    Listener FListener;
+    std::vector<int> FFillers;
+};
+
 std::unique_ptr<TIdTCPClient> ClientFor(int port) {
     auto client = std::make_unique<TIdTCPClient>();
     client->Host = "127.0.0.1";
@@ -43,6 +82,29 @@ std::unique_ptr<TIdTCPClient> ClientFor(int port) {
 }
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Checks that action raises E with message, at least atLeast seconds after
+// its start and less than below.
+template <class E, class F>
+::testing::AssertionResult RaisesAfter(F&& action, const std::string& message, double atLeast, double below) {
+    const auto start = Clock::now();
+    auto raised = Raises<E>(std::forward<F>(action), message);
+    const double seconds = SecondsSince(start);
+    if (!raised) return raised;
+    if (seconds < atLeast || seconds >= below)
+        return ::testing::AssertionFailure() << "raised after " << seconds << " s";
+    return ::testing::AssertionSuccess();
+}
+
+const std::string ReadTimeoutText =
+    "Zeit\xFC"
+    "berschreitung beim Lesen";
+const std::string ConnectTimeoutText =
+    "Zeit\xFC"
+    "berschreitung beim Verbinden";
+const std::string ReplyTimeoutText =
+    "Zeit\xFC"
+    "berschreitung beim Lesen der Antwort";
 
 class Timeouts : public ::testing::Test {
 protected:
@@ -54,12 +116,7 @@ TEST_F(Timeouts, ServerThatNeverSpeaksEndsTheReadWithTheReadTimeoutText) {
     Listener listener(4);
     auto client = ClientFor(listener.Port());
     client->OpenConnection();
-    const auto start = Clock::now();
-    EXPECT_TRUE(Raises<EIdReadTimeout>([&] { client->ReceiveLine(); },
-                                       "Zeit\xFC"
-                                       "berschreitung beim Lesen"));
-    EXPECT_GE(SecondsSince(start), 0.25);
-    EXPECT_LT(SecondsSince(start), 5.0);
+    EXPECT_TRUE(RaisesAfter<EIdReadTimeout>([&] { client->ReceiveLine(); }, ReadTimeoutText, 0.25, 5.0));
 }
 
 // Deliberately differs from the original program: writes have a time-out.
@@ -76,28 +133,62 @@ TEST_F(Timeouts, ServerThatStopsReadingEndsTheWriteWithItsOwnText) {
 
 // Deliberately differs from the original program: connecting has a time-out.
 TEST_F(Timeouts, ConnectAttemptThatIsNeverAnsweredEndsWithTheConnectTimeoutText) {
-    // A full accept queue makes the system drop further attempts unanswered,
-    // as a filtering firewall does.
-    Listener listener(0);
-    std::vector<int> fillers;
-    for (int i = 0; i < 8; ++i) {
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(static_cast<std::uint16_t>(listener.Port()));
-        ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        fillers.push_back(s);
-    }
-    auto client = ClientFor(listener.Port());
-    const auto start = Clock::now();
-    EXPECT_TRUE(Raises<EIdConnectTimeout>([&] { client->OpenConnection(); },
-                                          "Zeit\xFC"
-                                          "berschreitung beim Verbinden"));
-    EXPECT_GE(SecondsSince(start), 0.35);
-    EXPECT_LT(SecondsSince(start), 5.0);
+    const BlackHole hole;
+    auto client = ClientFor(hole.Port());
+    EXPECT_TRUE(RaisesAfter<EIdConnectTimeout>([&] { client->OpenConnection(); }, ConnectTimeoutText, 0.35, 5.0));
     EXPECT_FALSE(client->Connected());
-    for (const int s : fillers) ::close(s);
+}
+
+// A host whose first address drops the attempt (an IPv6 address without a
+// route, as a rule) and whose second one works: the second is reached within
+// the one connect time-out.
+// Deliberately differs from the original program: connecting has a time-out.
+TEST_F(Timeouts, AddressThatDropsTheAttemptLeavesTimeForTheNextOne) {
+    const ShortTimeouts patient(2000, 1000);
+    const BlackHole hole;
+    ScriptedServer server({S::Send("220 second address\r\n")});
+    TIdTCPClient client;
+    const auto start = Clock::now();
+    client.SetIOHandler(
+        std::make_unique<TIdIOHandlerSocket>(std::vector{hole.Address(), LoopbackAddress(server.Port())}, IdTimeouts));
+    EXPECT_EQ(client.ReceiveLine(), "220 second address");
+    EXPECT_LT(SecondsSince(start), 1.9);
+}
+
+// Every address dropping the attempt: the time-out comes once, after the
+// one connect time, not once per address.
+TEST_F(Timeouts, AddressesThatAllDropTheAttemptShareOneConnectTime) {
+    const BlackHole first;
+    const BlackHole second;
+    EXPECT_TRUE(RaisesAfter<EIdConnectTimeout>(
+        [&] {
+            TIdIOHandlerSocket handler({first.Address(), second.Address(), first.Address()}, IdTimeouts);
+        },
+        ConnectTimeoutText, 0.35, 0.7));
+}
+
+// A server that sends a byte just often enough never trips the inactivity
+// time-out; the reply's own time-out ends the wait.
+// Deliberately differs from the original program: a reply has a time-out of its own.
+TEST_F(Timeouts, ReplyDribbledByteByByteIsCutOffByTheReplyTimeout) {
+    const ShortTimeouts quick(1000, 300, 600);
+    ScriptedServer server(S::Dribble("2555555555555555 done\r\n", 100));
+    auto client = ConnectedClient(server.Port());
+    EXPECT_TRUE(RaisesAfter<EIdReplyTimeout>([&] { client->ReadReply(); }, ReplyTimeoutText, 0.55, 1.2));
+}
+
+// The reply time-out counts from the moment the command has gone out: time
+// spent before it does not eat into it, and reading outside a reply has no
+// such clock.
+TEST_F(Timeouts, ReplyTimeCountsFromTheCommand) {
+    const ShortTimeouts quick(1000, 500, 300);
+    ScriptedServer server(
+        {S::Send("220 hi\r\n"), S::Await(), S::Pause(200), S::Send("250 ok\r\n"), S::Pause(400), S::Send("more\r\n")});
+    auto client = ConnectedClient(server.Port());
+    client->ReadReply();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(client->SendCommand("NOOP", 250), 250);
+    EXPECT_EQ(client->ReceiveLine(), "more");
 }
 
 // The inactivity time-out counts from the last byte, not from the start: a

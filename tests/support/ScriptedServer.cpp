@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -75,6 +76,15 @@ void ScriptedServer::Run(std::vector<Step> script) {
             while ((lf = FReceived.find('\n', scanned)) == std::string::npos)
                 if (!readMore()) break;
             scanned = lf == std::string::npos ? FReceived.size() : lf + 1;
+        } else if (step.kind == Step::AwaitBytes) {
+            // Each search starts where the one before could not have found it.
+            std::size_t from = scanned;
+            std::size_t at;
+            while ((at = FReceived.find(step.bytes, from)) == std::string::npos) {
+                from = std::max(from, FReceived.size() - std::min(FReceived.size(), step.bytes.size() - 1));
+                if (!readMore()) break;
+            }
+            scanned = at == std::string::npos ? FReceived.size() : at + step.bytes.size();
         } else if (step.kind == Step::PauseMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(step.ms));
         } else {
@@ -121,6 +131,15 @@ std::vector<ScriptedServer::Step> ScriptedServer::Replies(const std::vector<std:
     for (std::size_t i = 0; i < replies.size(); ++i) {
         if (i > 0) script.push_back(Await());
         script.push_back(Send(replies[i]));
+    }
+    return script;
+}
+
+std::vector<ScriptedServer::Step> ScriptedServer::Dribble(const std::string& bytes, int gapMs) {
+    std::vector<Step> script;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0) script.push_back(Pause(gapMs));
+        script.push_back(Send(bytes.substr(i, 1)));
     }
     return script;
 }

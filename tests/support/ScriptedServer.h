@@ -12,18 +12,23 @@
 class ScriptedServer {
 public:
     struct Step {
-        enum Kind { SendBytes, AwaitLine, CloseNow, PauseMs } kind;
+        enum Kind { SendBytes, AwaitLine, AwaitBytes, CloseNow, PauseMs } kind;
         std::string bytes;
         int ms = 0;
     };
     static Step Send(std::string bytes) { return {Step::SendBytes, std::move(bytes)}; }
     static Step Await() { return {Step::AwaitLine, {}}; }
+    // Reads until text has come (after what earlier steps waited for).
+    static Step AwaitText(std::string text) { return {Step::AwaitBytes, std::move(text)}; }
     static Step Close() { return {Step::CloseNow, {}}; }
     // Neither reads nor sends for a while: a server that stopped listening.
     static Step Pause(int ms) { return {Step::PauseMs, {}, ms}; }
     // The first reply at once, then each next one after a line from the
     // client (a mail server's dialogue: greeting, then a reply a command).
     static std::vector<Step> Replies(const std::vector<std::string>& replies);
+    // The bytes one at a time, gapMs apart: a server that keeps each wait
+    // short and the whole answer long.
+    static std::vector<Step> Dribble(const std::string& bytes, int gapMs);
 
     explicit ScriptedServer(std::vector<Step> script);
     ~ScriptedServer();
