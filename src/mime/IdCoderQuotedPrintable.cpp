@@ -122,10 +122,11 @@ constexpr std::array<std::uint16_t, 256> FollowedByBreak = MakeFollowedByBreak()
 
 // A line past this length gets a soft break.
 constexpr std::size_t LongestUnbrokenLine = 71;
-// The most characters one run of input can give: three for every byte, a
-// soft break ("=" CR LF) for every 72 of them, one carried over from the run
-// before, one at a run's end, and room for the last fixed-size copy.
-constexpr std::size_t MostOutputPerChunk(std::size_t count) { return count * 3 + (count * 3 / 72 + 3) * 3; }
+// The most characters a run of count bytes can give: three for every byte,
+// a soft break ("=" CR LF) for every 72 of them, the LF and soft break
+// carried over from the run before, one at the run's end, and room for the
+// last fixed-size copy.
+constexpr std::size_t MostOutput(std::size_t count) { return count * 3 + (count * 3 / 72 + 4) * 3; }
 
 // The line in progress, carried from one run of input to the next. Kept in
 // locals while a run is encoded: the output is written through a char
@@ -185,6 +186,8 @@ std::size_t EncodeBytes(const unsigned char* bytes, std::size_t count, char* out
         // The last few bytes of a line, each checked.
         while (i < count && length <= LongestUnbrokenLine) length += PutByte(bytes, i++, out);
         if (length <= LongestUnbrokenLine) break;
+        // A CR whose LF comes next (in this run or as the next run's first
+        // byte) keeps it: the soft break goes after the pair.
         if (bytes[i - 1] == '\r' && bytes[i] == '\n') {
             breakAfterLF = true;
         } else {
@@ -220,7 +223,8 @@ std::string TIdEncoderQuotedPrintable::Encode(TStream& source, std::int32_t byte
     // decides whether it is a blank before a line break; one more place
     // holds the zero byte that marks the end of the input.
     std::array<unsigned char, ChunkSize + 2> chunk;
-    std::array<char, MostOutputPerChunk(ChunkSize)> encoded;
+    // A run is a chunk and at most the byte that waited for it.
+    std::array<char, MostOutput(ChunkSize + 1)> encoded;
     TLineState line;
     std::size_t waiting = 0;
     while (left > 0) {
