@@ -520,6 +520,10 @@ TEST_F(Writer, QuotedPrintableLinesOfEveryLengthDecodeToTheirText) {
     auto& part = msg.Parts.AddText();
     Lines lines;
     for (std::size_t n = 60; n <= 150; ++n) lines.push_back(std::string(n, 'a') + (n % 2 ? " " : "\xE9"));
+    // Longer than the encoder's 8192-byte chunk, the final blank or TAB its
+    // last byte: the line break after it comes with the next chunk.
+    lines.push_back(std::string(8191, 'b') + " ");
+    lines.push_back(std::string(8191, 'c') + "\t");
     SetLines(part.Body, lines);
     const Lines body = CrLfLines(BodyOf(WrittenText(msg)));
     // Between the part's empty line and its closing empty line.
