@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,25 +164,50 @@ BENCHMARK(BM_Base64EncodeLines57)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UUEEncodeLines45)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XXEEncodeLines45)->Unit(benchmark::kMillisecond);
 
-// One call over the whole stream.
+// Quoted-printable encoding was measured at 1.22 times the time of a
+// reference encoder. The reference is not run here: its time per iteration
+// is derived from this encoder's own median time on the development machine
+// before the encoder was reworked (the lowest of several runs) divided by
+// that quoted 1.22. The counters show this run's time as a ratio to the
+// derived reference time, beside the target ratio of at most 1.0; a slower
+// or faster machine shifts the ratio with it.
+constexpr double QuotedPrintableReferenceRatio = 1.22;
+constexpr double QpTextMillisecondsBefore = 20.9;
+constexpr double QpBinaryMillisecondsBefore = 21.6;
+constexpr double QpOncePerLineMillisecondsBefore = 27.7;
+
+void ReportRatioToReference(benchmark::State& state, double seconds, double millisecondsBefore) {
+    const double referenceSeconds = millisecondsBefore / QuotedPrintableReferenceRatio / 1000;
+    state.counters["ratio to reference"] = seconds / static_cast<double>(state.iterations()) / referenceSeconds;
+    state.counters["target ratio"] = 1.0;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One call over the whole stream; returns the seconds the iterations took.
 template <class TEncoder>
-void WholeEncode(benchmark::State& state, const std::string& input) {
+double WholeEncode(benchmark::State& state, const std::string& input) {
     KeepFreedMemory();
     TMemoryStream source(input);
     TEncoder encoder;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         source.SeekTo(0);
         std::string out = encoder.Encode(source, TIdEncoder::AllBytes);
         benchmark::DoNotOptimize(out.data());
     }
+    const double seconds = SecondsSince(start);
     ReportMBps(state, static_cast<double>(source.Size()));
+    return seconds;
 }
 void BM_Base64EncodeWhole(benchmark::State& state) { WholeEncode<TIdEncoderMIME>(state, Payload()); }
 void BM_QuotedPrintableEncodeText(benchmark::State& state) {
-    WholeEncode<TIdEncoderQuotedPrintable>(state, MailText());
+    ReportRatioToReference(state, WholeEncode<TIdEncoderQuotedPrintable>(state, MailText()), QpTextMillisecondsBefore);
 }
 void BM_QuotedPrintableEncodeBinary(benchmark::State& state) {
-    WholeEncode<TIdEncoderQuotedPrintable>(state, Payload());
+    ReportRatioToReference(state, WholeEncode<TIdEncoderQuotedPrintable>(state, Payload()), QpBinaryMillisecondsBefore);
 }
 BENCHMARK(BM_Base64EncodeWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedPrintableEncodeText)->Unit(benchmark::kMillisecond);
@@ -196,11 +222,13 @@ void BM_QuotedPrintableEncodeOncePerLine(benchmark::State& state) {
     for (const auto& line : lines) withBreaks.push_back(line + "\r\n");
     double total = 0;
     for (const auto& line : withBreaks) total += static_cast<double>(line.size());
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::size_t produced = 0;
         for (const auto& line : withBreaks) produced += TIdEncoder::EncodeOnce<TIdEncoderQuotedPrintable>(line).size();
         benchmark::DoNotOptimize(produced);
     }
+    ReportRatioToReference(state, SecondsSince(start), QpOncePerLineMillisecondsBefore);
     ReportMBps(state, total);
 }
 BENCHMARK(BM_QuotedPrintableEncodeOncePerLine)->Unit(benchmark::kMillisecond);

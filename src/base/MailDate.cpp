@@ -77,6 +77,30 @@ TDateTime ReadNumericZone(std::string_view rest) {
     return zone[0] == '-' ? -offset : offset;
 }
 
+// The text with every comment replaced by one blank. A comment runs from
+// "(" to its matching ")", may hold comments of its own and characters
+// quoted with a backslash, and may stand wherever a blank may (RFC 5322);
+// one left open runs to the end. Its text says nothing the date needs, and
+// its commas and digits must not be taken for the date's.
+std::string WithoutComments(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (depth == 0 && c != '(') {
+            plain += c;
+        } else if (c == '\\') {
+            ++i;
+        } else if (c == '(') {
+            if (depth++ == 0) plain += ' ';
+        } else if (c == ')') {
+            --depth;
+        }
+    }
+    return plain;
+}
+
 }  // namespace
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second) {
@@ -91,17 +115,16 @@ TDateTime LocalOffsetFromUTC() {
     return static_cast<TDateTime>(local.tm_gmtoff) / 86400.0;
 }
 
-TDateTime ParseRFC822Date(std::string_view text, TDateTime& zone) {
+TDateTime ParseRFC822Date(std::string_view value, TDateTime& zone) {
     zone = 0;
+    const std::string text = WithoutComments(value);
     TDateScanner s{text};
-    // An optional day name, with or without its comma.
-    const std::size_t comma = text.find(',');
-    if (comma != std::string_view::npos) {
-        s.pos = comma + 1;
-    } else {
-        s.SkipBlanks();
-        if (s.pos < text.size() && std::isalpha(static_cast<unsigned char>(text[s.pos]))) s.ReadWord();
-    }
+    // An optional day name, with or without its comma; only a comma right
+    // after it belongs to it.
+    s.SkipBlanks();
+    if (s.pos < text.size() && std::isalpha(static_cast<unsigned char>(text[s.pos]))) s.ReadWord();
+    s.SkipBlanks();
+    s.Take(',');
     int day = 0, year = 0, hour = 0, minute = 0, second = 0;
     if (s.ReadNumber(day, 2) == 0) return 0;
     s.Take('-');
@@ -115,7 +138,7 @@ TDateTime ParseRFC822Date(std::string_view text, TDateTime& zone) {
     if (s.ReadNumber(hour, 2) == 0 || !s.Take(':') || s.ReadNumber(minute, 2) == 0) return 0;
     if (s.Take(':') && s.ReadNumber(second, 2) == 0) return 0;
     if (hour > 23 || minute > 59 || second > 60) return 0;
-    const std::string_view rest = text.substr(s.pos);
+    const std::string_view rest = std::string_view(text).substr(s.pos);
     if (rest.size() > 4) zone = ReadNumericZone(rest);
     return EncodeDateTime(year, month, day, hour, minute, second);
 }

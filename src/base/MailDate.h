@@ -15,10 +15,11 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 // Raises EIdFailedToRetreiveTimeZoneInfo when that cannot be read.
 TDateTime LocalOffsetFromUTC();
 
-// The date and time of an RFC 822 date text, 0 when it cannot be read. When
-// more than four characters follow the time, a zone written there as a sign
-// and four digits (hours, minutes) is taken too; 0 otherwise.
-TDateTime ParseRFC822Date(std::string_view text, TDateTime& zone);
+// The date and time of an RFC 822 date text, 0 when it cannot be read.
+// Comments in parentheses count as blanks. When more than four characters
+// follow the time, a zone written there as a sign and four digits (hours,
+// minutes) is taken too; 0 otherwise.
+TDateTime ParseRFC822Date(std::string_view value, TDateTime& zone);
 
 // A mail "Date" value as local time: the date, minus its zone, plus the local
 // offset. An empty or unreadable value counts as 0 before both corrections,

@@ -2,12 +2,11 @@
 
 #include <array>
 
+#include "base/CharScan.h"
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
 
 namespace {
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // Upper-case table of windows-1251: ASCII, Cyrillic and the Cyrillic
 // letters of the 0x80..0xBF block.
@@ -24,13 +23,6 @@ constexpr std::array<unsigned char, 256> BuildUpperTable() {
 }
 
 constexpr auto UpperTable = BuildUpperTable();
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // "/" on this platform; "\\" kept for paths written the Windows way. A ":"
 // is an ordinary file-name character here.
@@ -92,7 +84,7 @@ bool TryParseInt(std::string_view text, std::int32_t& value) {
     while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int base = 10;
+    unsigned base = 10;
     if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         base = 16;
         ++i;
@@ -103,8 +95,8 @@ bool TryParseInt(std::string_view text, std::int32_t& value) {
     if (i >= text.size()) return false;
     std::uint64_t magnitude = 0;
     for (; i < text.size(); ++i) {
-        const int d = base == 16 ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-        if (d < 0) return false;
+        const unsigned d = HexDigitValue(text[i]);
+        if (d >= static_cast<unsigned>(base)) return false;
         magnitude = magnitude * base + d;
         // Hexadecimal covers the full 32 bits (and wraps into the sign);
         // decimal must fit the signed range.

@@ -1,8 +1,11 @@
 #include "mail/Base64Lines.h"
 
+#include "mime/IdCoderMIME.h"
+
 namespace {
 
-constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// The content coders' alphabet: the two base64 writers cannot drift apart.
+constexpr std::string_view Alphabet = Base64CodingTable;
 constexpr std::uint32_t GroupBytes = 57;
 constexpr std::size_t LineChars = 76;
 

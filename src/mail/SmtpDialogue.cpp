@@ -11,6 +11,7 @@
 #include "mail/Base64Lines.h"
 #include "mail/ProtocolLog.h"
 #include "mail/RequestChecks.h"
+#include "mime/IdEMailAddress.h"
 #include "net/IdTCPClient.h"
 
 // A neutral name: the client has no public host name of its own to give.
@@ -92,20 +93,21 @@ void SendAttachmentBody(TIdTCPConnection& connection, TProtocolLog& log, TFileRe
     connection.SendBytes("\r\n");
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
+// The caption cannot leave its quotes, whatever the file is called: a quote
+// in it would end the name early for every reader.
 std::string AttachmentHeader(const std::string& caption) {
-    return "Content-Type: application/octet-stream; name=" + Quoted(caption) +
+    const std::string name = QuoteWithEscapes(caption);
+    return "Content-Type: application/octet-stream; name=" + name +
            "\r\n"
            "Content-Disposition: attachment; filename=" +
-           Quoted(caption) +
+           name +
            "\r\n"
            "Content-Transfer-Encoding: base64\r\n";
 }
 
 std::string ContentTypeLines(bool multipart) {
     if (!multipart) return "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=windows-1251";
-    return "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=" + Quoted(MailBoundary);
+    return "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=" + QuoteWithEscapes(MailBoundary);
 }
 
 // Every file is opened before anything is sent: one that cannot be read

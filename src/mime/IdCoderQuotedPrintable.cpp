@@ -1,5 +1,6 @@
 #include "mime/IdCoderQuotedPrintable.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -85,28 +86,51 @@ std::size_t DecodeEscapes(std::string_view text, char* output) {
     return static_cast<std::size_t>(out - output);
 }
 
-// The classes of bytes the encoder tells apart.
-enum class TByteKind : std::uint8_t { Literal, Escaped, Blank };
+// What one byte becomes: the byte itself, or "=" and two hexadecimal
+// digits. Kept as four characters so that every byte is written with one
+// fixed-size copy and the output pointer then moves by Width.
+struct alignas(8) TByteCode {
+    char Text[4];
+    std::uint32_t Width;
+};
 
-constexpr std::array<TByteKind, 256> MakeByteKinds() {
-    std::array<TByteKind, 256> kinds{};
-    for (int b = 0; b < 256; ++b) {
-        const bool literal = (b >= 33 && b <= 126 && b != '=') || b == '\r' || b == '\n';
-        kinds[b] = literal ? TByteKind::Literal : TByteKind::Escaped;
+constexpr bool WrittenAsItIs(int b) { return (b >= 33 && b <= 126 && b != '=') || b == '\r' || b == '\n'; }
+
+// Indexed by the byte, plus FollowedByBreak of the byte after it: a blank
+// or TAB before a CR or LF is escaped, anywhere else it is written as it is.
+constexpr std::array<TByteCode, 512> MakeByteCodes() {
+    std::array<TByteCode, 512> codes{};
+    for (int index = 0; index < 512; ++index) {
+        const int b = index & 255;
+        const bool blank = b == ' ' || b == '\t';
+        if (WrittenAsItIs(b) || (blank && index < 256)) {
+            codes[index] = {{static_cast<char>(b), 0, 0, 0}, 1};
+        } else {
+            codes[index] = {{'=', HexDigits[b >> 4], HexDigits[b & 15], 0}, 3};
+        }
     }
-    kinds[' '] = kinds['\t'] = TByteKind::Blank;
-    return kinds;
+    return codes;
 }
-constexpr std::array<TByteKind, 256> ByteKinds = MakeByteKinds();
+constexpr std::array<TByteCode, 512> ByteCodes = MakeByteCodes();
+
+constexpr std::array<std::uint16_t, 256> MakeFollowedByBreak() {
+    std::array<std::uint16_t, 256> offsets{};
+    offsets['\r'] = offsets['\n'] = 256;
+    return offsets;
+}
+constexpr std::array<std::uint16_t, 256> FollowedByBreak = MakeFollowedByBreak();
 
 // A line past this length gets a soft break.
 constexpr std::size_t LongestUnbrokenLine = 71;
-// The most characters one chunk can give: three for every byte, a soft break
-// ("=" CR LF) for every 72 of them, one carried over from the chunk before
-// and one at a chunk's end.
-constexpr std::size_t MostOutputPerChunk(std::size_t count) { return count * 3 + (count * 3 / 72 + 2) * 3; }
+// The most characters a run of count bytes can give: three for every byte,
+// a soft break ("=" CR LF) for every 72 of them, the LF and soft break
+// carried over from the run before, one at the run's end, and room for the
+// last fixed-size copy.
+constexpr std::size_t MostOutput(std::size_t count) { return count * 3 + (count * 3 / 72 + 4) * 3; }
 
-// The line in progress, carried from one chunk to the next.
+// The line in progress, carried from one run of input to the next. Kept in
+// locals while a run is encoded: the output is written through a char
+// pointer, which the compiler must assume may change any field it can see.
 struct TLineState {
     std::size_t Length = 0;
     // The line grew too long with a CR whose LF may follow: the soft break
@@ -117,45 +141,63 @@ struct TLineState {
     bool EndsInBreak = false;
 };
 
-char* PutSoftBreak(char* out, TLineState& line) {
+char* PutSoftBreak(char* out) {
     std::memcpy(out, "=\r\n", 3);
-    line.Length = 0;
-    line.BreakAfterLF = false;
     return out + 3;
 }
 
-// Encodes one chunk into output and returns the characters written. A soft
-// break is written as "=" CR LF at once; the caller takes the CR LF off again
-// when nothing follows it.
-std::size_t EncodeChunk(const unsigned char* chunk, std::size_t count, char* output, TLineState& line) {
-    char* out = output;
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char b = chunk[i];
-        if (line.BreakAfterLF && b != '\n') out = PutSoftBreak(out, line);
-        line.BreakAfterLF = false;
+// Writes the code of bytes[i], which depends on the byte after it, and
+// returns the characters it takes.
+std::size_t PutByte(const unsigned char* bytes, std::size_t i, char*& out) {
+    const TByteCode& code = ByteCodes[bytes[i] | FollowedByBreak[bytes[i + 1]]];
+    std::memcpy(out, code.Text, sizeof code.Text);
+    out += code.Width;
+    return code.Width;
+}
 
-        TByteKind kind = ByteKinds[b];
-        if (kind == TByteKind::Blank)
-            kind = i + 1 < count && IsBreak(static_cast<char>(chunk[i + 1])) ? TByteKind::Escaped : TByteKind::Literal;
-        if (kind == TByteKind::Literal) {
-            *out++ = static_cast<char>(b);
-            ++line.Length;
-        } else {
-            out[0] = '=';
-            out[1] = HexDigits[b >> 4];
-            out[2] = HexDigits[b & 15];
-            out += 3;
-            line.Length += 3;
+// Encodes the first count bytes into output and returns the characters
+// written. The byte after them is looked at too, so bytes[count] must be
+// readable: it is the first byte of the next run, or a zero byte standing
+// for the end of the input (no CR or LF follows a final blank). A soft
+// break is written as "=" CR LF at once; the caller takes the CR LF off
+// again when nothing follows it.
+std::size_t EncodeBytes(const unsigned char* bytes, std::size_t count, char* output, TLineState& line) {
+    char* out = output;
+    std::size_t length = line.Length;
+    bool breakAfterLF = line.BreakAfterLF;
+    std::size_t i = 0;
+    while (i < count) {
+        if (breakAfterLF) {
+            breakAfterLF = false;
+            if (bytes[i] == '\n') *out++ = static_cast<char>(bytes[i++]);
+            out = PutSoftBreak(out);
+            length = 0;
+            continue;
         }
-        if (line.Length > LongestUnbrokenLine) {
-            if (b == '\r' && (i + 1 == count || chunk[i + 1] == '\n')) {
-                line.BreakAfterLF = true;
-            } else {
-                out = PutSoftBreak(out, line);
-            }
+        // No byte adds more than three characters: this many cannot make the
+        // line too long, and go without a check of their own.
+        for (;;) {
+            const std::size_t end = std::min(count, i + (LongestUnbrokenLine - length) / 3);
+            if (end == i) break;
+            char* const runStart = out;
+            for (; i < end; ++i) PutByte(bytes, i, out);
+            length += static_cast<std::size_t>(out - runStart);
+        }
+        // The last few bytes of a line, each checked.
+        while (i < count && length <= LongestUnbrokenLine) length += PutByte(bytes, i++, out);
+        if (length <= LongestUnbrokenLine) break;
+        // A CR whose LF comes next (in this run or as the next run's first
+        // byte) keeps it: the soft break goes after the pair.
+        if (bytes[i - 1] == '\r' && bytes[i] == '\n') {
+            breakAfterLF = true;
+        } else {
+            out = PutSoftBreak(out);
+            length = 0;
         }
     }
-    if (count > 0) line.EndsInBreak = line.Length == 0;
+    line.Length = length;
+    line.BreakAfterLF = breakAfterLF;
+    if (count > 0) line.EndsInBreak = length == 0;
     return static_cast<std::size_t>(out - output);
 }
 
@@ -177,15 +219,30 @@ std::string TIdEncoderQuotedPrintable::Encode(TStream& source, std::int32_t byte
     if (left <= 0) return result;
     result.reserve(static_cast<std::size_t>(left + left / 8 + 16));
 
-    std::array<unsigned char, ChunkSize> chunk;
-    std::array<char, MostOutputPerChunk(ChunkSize)> encoded;
+    // The last byte read waits at the front for the read after it, which
+    // decides whether it is a blank before a line break; one more place
+    // holds the zero byte that marks the end of the input.
+    std::array<unsigned char, ChunkSize + 2> chunk;
+    // A run is a chunk and at most the byte that waited for it.
+    std::array<char, MostOutput(ChunkSize + 1)> encoded;
     TLineState line;
+    std::size_t waiting = 0;
     while (left > 0) {
         const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, ChunkSize));
-        const std::size_t got = source.Read(chunk.data(), wanted);
+        const std::size_t got = source.Read(chunk.data() + waiting, wanted);
         if (got == 0) break;
-        result.append(encoded.data(), EncodeChunk(chunk.data(), got, encoded.data(), line));
         left -= static_cast<std::int64_t>(got);
+        const std::size_t available = waiting + got;
+        waiting = left > 0 ? 1 : 0;
+        if (waiting == 0) chunk[available] = 0;
+        result.append(encoded.data(), EncodeBytes(chunk.data(), available - waiting, encoded.data(), line));
+        if (waiting > 0) chunk[0] = chunk[available - 1];
+    }
+    // A read that delivered nothing ended the input early: the byte waiting
+    // is its last.
+    if (waiting > 0) {
+        chunk[1] = 0;
+        result.append(encoded.data(), EncodeBytes(chunk.data(), 1, encoded.data(), line));
     }
     // Lines are joined with CR LF between them: none after a final soft break.
     if (line.BreakAfterLF) result += '=';

@@ -25,8 +25,9 @@ public:
 // line's length.
 class TIdEncoderQuotedPrintable : public TIdEncoder {
 public:
-    // Input is read through a buffer of this size; a blank or TAB is
-    // escaped only when a CR or LF follows it within the same chunk.
+    // Input is read through a buffer of this size. A blank or TAB is
+    // escaped when a CR or LF follows it, also when that byte comes with the
+    // next read; at the end of the input it is written as it is.
     static constexpr std::size_t ChunkSize = 8192;
 
     TIdEncoderQuotedPrintable() = default;

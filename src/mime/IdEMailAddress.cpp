@@ -193,6 +193,17 @@ std::string QuoteWithEscapes(std::string_view text) {
     return quoted;
 }
 
+std::string UnquoteWithEscapes(std::string_view quoted) {
+    std::string text;
+    for (std::size_t i = 1; i < quoted.size() && quoted[i] != '"'; ++i) {
+        if (quoted[i] == '\\' && i + 1 < quoted.size() &&
+            QuoteEscapeChars.find(quoted[i + 1]) != std::string_view::npos)
+            ++i;
+        text += quoted[i];
+    }
+    return text;
+}
+
 // ---- TIdEMailAddressItem ----
 
 void TIdEMailAddressItem::CopyFrom(const TPersistent* source) {

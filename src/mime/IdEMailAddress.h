@@ -21,6 +21,12 @@ inline constexpr std::string_view QuoteEscapeChars = "\\\"";
 // each of QuoteEscapeChars, so nothing in it can end the string early. The
 // one quoting routine of header values (display names, parameters).
 std::string QuoteWithEscapes(std::string_view text);
+// The mirror of QuoteWithEscapes: the text of the quoted string that quoted
+// begins with (its first character is the opening quote), up to the closing
+// quote or the end. A backslash before one of QuoteEscapeChars stands for
+// that character; any other backslash stays as it is, since names with
+// Windows paths often arrive between quotes unescaped.
+std::string UnquoteWithEscapes(std::string_view quoted);
 
 // One mailbox: the address proper and an optional display name.
 class TIdEMailAddressItem : public TPersistent {

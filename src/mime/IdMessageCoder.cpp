@@ -1,13 +1,8 @@
 #include "mime/IdMessageCoder.h"
 
-#include <mutex>
-
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
 #include "base/StrUtils.h"
-#include "mime/IdMessageCoderMIME.h"
-#include "mime/IdMessageCoderUUE.h"
-#include "mime/IdMessageCoderXXE.h"
 #include "net/IdTCPStream.h"
 
 namespace {
@@ -72,13 +67,4 @@ TIdMessageEncoderInfo& FindMessageEncoder(std::string_view name) {
 
 void UndoDotStuffing(std::string& line) {
     if (line.size() >= 2 && line[0] == '.' && line[1] == '.') line.erase(0, 1);
-}
-
-void InitializeMessageCoders() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        RegisterUUECoders();
-        RegisterXXECoders();
-        RegisterMIMECoders();
-    });
 }

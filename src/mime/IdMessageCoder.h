@@ -1,13 +1,8 @@
 #pragma once
 
-// The message coder registries and the base of the part decoders.
-//
-// Registration is explicit: InitializeMessageCoders() fills both registries
-// once per process, in the fixed order decoders "UUE", "MIME" and encoders
-// "UUE", "XXE", "MIME". Every TIdMessageParts constructor calls it, so
-// every message has its "MIME" encoder before it selects it. Static
-// initialisers would not do: the coder units live in a static library, and
-// the linker drops an object file that nothing names, registrations and all.
+// The message coder registries and the base of the part decoders. The
+// registries know no coder: the coders register themselves through
+// InitializeMessageCoders (IdMessageCoderStartUp), the one unit above them.
 
 #include <cstdint>
 #include <memory>
@@ -123,6 +118,3 @@ TIdMessageEncoderInfo& FindMessageEncoder(std::string_view name);
 // Undoes the transport's dot-stuffing of one stored line: a line that
 // begins with ".." loses its first ".".
 void UndoDotStuffing(std::string& line);
-
-// Fills both registries in their fixed order; runs once per process.
-void InitializeMessageCoders();

@@ -5,6 +5,7 @@
 #include "mime/IdCoderHeader.h"
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
+#include "mime/IdEMailAddress.h"
 #include "mime/IdMIMEBoundary.h"
 #include "mime/IdMessage.h"
 #include "mime/IdMessageEncoder.h"
@@ -28,14 +29,11 @@ std::string_view AfterKeyword(std::string_view value, std::string_view keyword) 
     return from < value.size() ? value.substr(from) : std::string_view();
 }
 
-// A parameter value: quoted up to the next double quote (or the end), else
-// up to the first ";" (or the end).
-std::string_view ParameterValue(std::string_view s) {
-    if (!s.empty() && s[0] == '"') {
-        const auto close = s.find('"', 1);
-        return s.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
-    }
-    return s.substr(0, s.find(';'));
+// A parameter value: a quoted string up to its closing quote (or the end),
+// read back as the writers quote it, else up to the first ";" (or the end).
+std::string ParameterValue(std::string_view s) {
+    if (!s.empty() && s[0] == '"') return UnquoteWithEscapes(s);
+    return std::string(s.substr(0, s.find(';')));
 }
 
 constexpr char CRLF[] = "\r\n";

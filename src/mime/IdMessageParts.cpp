@@ -11,6 +11,7 @@
 #include "base/FixedTexts.h"
 #include "base/StrUtils.h"
 #include "mime/IdMessageCoder.h"
+#include "mime/IdMessageCoderStartUp.h"
 #include "mime/IdMessageEncoder.h"
 
 namespace {

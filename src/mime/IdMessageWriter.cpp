@@ -96,41 +96,33 @@ void TIdMessageWriter::SendBodyLines(const TStrings& lines) {
     for (const auto& line : lines) SendBodyLine(line);
 }
 
-void TIdMessageWriter::SendHeaderLine(std::string_view text, bool inBody) {
-    const auto send = [&](std::string_view line) {
-        if (inBody) {
-            SendBodyLine(line);
-        } else {
-            FConnection.SendLine(line);
-            FAtLineStart = true;
-        }
-    };
+void TIdMessageWriter::SendHeaderLine(std::string_view text) {
     if (text.find_first_of("\r\n") == std::string_view::npos) {
-        send(text);
+        SendBodyLine(text);
         return;
     }
-    for (const auto& piece : HeaderLinePieces(text)) send(piece);
+    for (const auto& piece : HeaderLinePieces(text)) SendBodyLine(piece);
 }
 
-void TIdMessageWriter::SendHeaderLines(const TStrings& lines, bool inBody) {
-    for (const auto& line : lines) SendHeaderLine(line, inBody);
+void TIdMessageWriter::SendHeaderLines(const TStrings& lines) {
+    for (const auto& line : lines) SendHeaderLine(line);
 }
 
 // ---- The message ----
 
 void TIdMessageWriter::WriteMessage(TIdMessage& msg, bool headerOnly) {
     if (msg.NoEncode) {
-        SendHeaderLines(msg.HeaderLines, false);
-        SendHeaderLine("", false);
+        SendHeaderLines(msg.HeaderLines);
+        SendHeaderLine("");
         if (!headerOnly) SendBodyLines(msg.Body);
         return;
     }
     WriteMessageHeader(msg);
-    SendHeaderLine("", false);
+    SendHeaderLine("");
     if (!headerOnly) WriteMessageBody(msg);
 }
 
-void TIdMessageWriter::WriteMessageHeader(TIdMessage& msg) { SendHeaderLines(msg.BuildHeaderLines(), false); }
+void TIdMessageWriter::WriteMessageHeader(TIdMessage& msg) { SendHeaderLines(msg.BuildHeaderLines()); }
 
 void TIdMessageWriter::WriteBodyLines(TIdMessage& msg) { SendBodyLines(msg.Body); }
 
@@ -206,12 +198,12 @@ void TIdMessageWriter::WriteAttachmentPart(TIdAttachment& attachment, std::strin
             attachment.SetContentType("application/octet-stream");
         // The name cannot leave its quotes, whatever a received message called it.
         const std::string name = QuoteWithEscapes(NameOfPath(attachment.FileName));
-        SendHeaderLine("Content-Type: " + attachment.ContentType() + ";", true);
-        SendHeaderLine(std::string(ParameterIndent) + "name=" + name, true);
-        SendHeaderLine("Content-Transfer-Encoding: " + attachment.ContentTransfer(), true);
-        SendHeaderLine("Content-Disposition: " + attachment.ContentDisposition() + ";", true);
-        SendHeaderLine(std::string(ParameterIndent) + "filename=" + name, true);
-        SendHeaderLines(attachment.ExtraHeaders, true);
+        SendHeaderLine("Content-Type: " + attachment.ContentType() + ";");
+        SendHeaderLine(std::string(ParameterIndent) + "name=" + name);
+        SendHeaderLine("Content-Transfer-Encoding: " + attachment.ContentTransfer());
+        SendHeaderLine("Content-Disposition: " + attachment.ContentDisposition() + ";");
+        SendHeaderLine(std::string(ParameterIndent) + "filename=" + name);
+        SendHeaderLines(attachment.ExtraHeaders);
         SendBodyLine("");
     }
     TBodyStream content([this](std::string_view bytes) { SendBodyBytes(bytes); });
@@ -242,9 +234,9 @@ void TIdMessageWriter::WriteBodyWithoutAttachments(TIdMessage& msg) {
 void TIdMessageWriter::WriteTextPart(TIdText& part) {
     if (part.ContentType().empty()) part.SetContentType("text/plain");
     if (part.ContentTransfer().empty()) part.SetContentTransfer("quoted-printable");
-    SendHeaderLine("Content-Type: " + part.ContentType(), true);
-    SendHeaderLine("Content-Transfer-Encoding: " + part.ContentTransfer(), true);
-    SendHeaderLines(part.ExtraHeaders, true);
+    SendHeaderLine("Content-Type: " + part.ContentType());
+    SendHeaderLine("Content-Transfer-Encoding: " + part.ContentTransfer());
+    SendHeaderLines(part.ExtraHeaders);
     SendBodyLine("");
     if (LocaleSameTextIgnoreCase(part.ContentTransfer(), "quoted-printable")) {
         for (const auto& line : part.Body) WriteQuotedPrintableLine(line);

@@ -22,12 +22,13 @@ enum class TWorkMode : std::uint8_t { wmRead, wmWrite };
 // the message's attachment encoder. Nothing is added at the end; an SMTP
 // caller sends the line "." itself.
 //
-// Every line of the body that begins with "." goes out with one more "."
-// in front, whatever wrote it (body lines, text parts in any transfer
+// Every line that begins with "." goes out with one more "." in front,
+// whatever wrote it (header lines built or copied, extra headers of the
+// message and of its parts, body lines, text parts in any transfer
 // encoding, the physical lines of quoted-printable text, encoded
-// attachments, the raw Body of NoEncode): a lone "." would end the message
-// on an SMTP connection. A line break of any kind (CR LF, bare CR, bare LF)
-// counts. The message's own lines are not changed by writing.
+// attachments, the raw header and Body of NoEncode): a lone "." would end
+// the message on an SMTP connection. A line break of any kind (CR LF, bare
+// CR, bare LF) counts. The message's own lines are not changed by writing.
 class TIdMessageWriter {
 public:
     explicit TIdMessageWriter(TIdTCPConnection& connection) : FConnection(connection) {}
@@ -62,14 +63,15 @@ protected:
     void FinishWork(TWorkMode mode);
     void ReportStatus(const std::string& text);
 
-    // Body output: every line that begins with "." gets another in front.
+    // All output goes through these: every line that begins with "." gets
+    // another in front.
     void SendBodyBytes(std::string_view bytes);
     void SendBodyLine(std::string_view text);
     void SendBodyLines(const TStrings& lines);
     // Header output, in the header block or a part's header: a line break
     // inside a line continues the header instead of starting one.
-    void SendHeaderLine(std::string_view text, bool inBody);
-    void SendHeaderLines(const TStrings& lines, bool inBody);
+    void SendHeaderLine(std::string_view text);
+    void SendHeaderLines(const TStrings& lines);
 
 private:
     void WriteMultipartBody(TIdMessage& msg);

@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, IntReadingTest,
                                            IntCase{" ", false, 0}, IntCase{"-", false, 0}, IntCase{"$", false, 0},
                                            IntCase{"12 ", false, 0}, IntCase{"1 2", false, 0}, IntCase{"+OK", false, 0},
                                            IntCase{"\t5", false, 0}, IntCase{"5x", false, 0},
-                                           IntCase{"99999999999", false, 0}));
+                                           IntCase{"99999999999", false, 0}, IntCase{"$ff", true, 255},
+                                           IntCase{"0xAbC", true, 2748}, IntCase{"1a", false, 0},
+                                           IntCase{"$1G", false, 0}, IntCase{"7\xB3", false, 0}));
 
 TEST(Trim, RemovesEveryControlAndBlankAtTheEnds) {
     EXPECT_EQ(TrimBlanks(std::string("\x01\t a b \r\n\x1f", 9)), "a b");

@@ -69,6 +69,23 @@ TEST_F(ReceivedMessageView, AttachmentsAreCountedWithoutTheTextParts) {
     EXPECT_EQ(AttachmentAt(Message, -1), nullptr);
 }
 
+// A quoted name is read as the writers quote it: a backslash before a quote
+// or a backslash stands for that character. Any other backslash stays, as a
+// Windows path sent between quotes unescaped needs.
+TEST_F(ReceivedMessageView, AQuotedNameLosesTheBackslashesThatEscapeAndKeepsTheOthers) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"("say \"hi\".txt")", "say \"hi\".txt"}, {R"("a\\b.txt")", "a\\b.txt"},
+        {R"("C:\temp\a.txt")", "C:\\temp\\a.txt"}, {R"("never closed; x=1)", "never closed; x=1"},
+        {"plain.txt; size=3", "plain.txt"},
+    };
+    for (const auto& [parameter, name] : cases) {
+        const auto view = Show(
+            "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Disposition: attachment; filename=" + parameter +
+            "\n\nx\n--b--\n");
+        EXPECT_EQ(view.AttachmentNames, std::vector<std::string>{name}) << parameter;
+    }
+}
+
 // Deliberately differs from the original program: only the bare received name is proposed.
 TEST(ProposedSaveName, KeepsOnlyTheBareNameWithoutControlCharacters) {
     const std::pair<std::string, std::string> cases[] = {

@@ -17,7 +17,9 @@
 #include "base/FileUtils.h"
 #include "base/ScopeExit.h"
 #include "mail/Base64Lines.h"
+#include "mail/ReceivedMessageView.h"
 #include "mail/SmtpDialogue.h"
+#include "mime/IdMessage.h"
 #include "net/IdTCPClient.h"
 
 namespace {
@@ -388,6 +390,36 @@ INSTANTIATE_TEST_SUITE_P(
                                          PartHeaderLog("a.txt"),
                                          {"> aGVsbG8gd29ybGQ=", "> --Ravenquill_by_Brackmoor--"}})}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Deliberately differs from the original program: quotes and backslashes in a caption are escaped.
+TEST_F(SmtpDialogue, ACaptionWithQuotesOrBackslashesIsReadBackWhole) {
+    const struct {
+        std::string caption;
+        std::string quoted;  // as it stands after name= and filename=
+    } cases[] = {
+        {"notes.txt", R"("notes.txt")"},
+        {"say \"hi\".txt", R"("say \"hi\".txt")"},
+        {"back\\slash.txt", R"("back\\slash.txt")"},
+        {"a\\\"; name=\"b.txt", R"("a\\\"; name=\"b.txt")"},
+    };
+    const TScratchFile file("hello world");
+    Request.Authenticate = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        Request.Attachments = {{c.caption, file.Path}};
+        Run(S::Replies(AcceptWithoutAuth));
+        const std::string wire = SentMessageText();
+        EXPECT_NE(wire.find("Content-Type: application/octet-stream; name=" + c.quoted +
+                            "\r\n"
+                            "Content-Disposition: attachment; filename=" +
+                            c.quoted + "\r\n"),
+                  std::string::npos)
+            << wire;
+        TIdMessage received;
+        ReadReceivedMessage(received, wire);
+        EXPECT_EQ(ViewOfMessage(received).AttachmentNames, std::vector<std::string>{c.caption});
+    }
+}
 
 class SmtpBigAttachment : public SmtpDialogue, public ::testing::WithParamInterface<std::size_t> {};
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "CoderTestSupport.h"
 #include "ExpectRaises.h"
@@ -272,13 +274,75 @@ TEST(EncodeQuotedPrintable, SoftBreaksKeepEveryLineWithin75Characters) {
               std::string::npos);
 }
 
-// The look-ahead for a CR or LF after a blank stays within one 8192-byte
-// chunk: the chunk's last byte is written as it is.
-TEST(EncodeQuotedPrintable, ABlankEndingAChunkIsWrittenItself) {
+// The look-ahead for a CR or LF after a blank reaches into the next
+// 8192-byte chunk: a decoder drops a blank written as it is before a break.
+TEST(EncodeQuotedPrintable, ABlankEndingAChunkIsEscapedWhenTheNextChunkBeginsWithABreak) {
     const std::string input = std::string(8191, 'x') + " \r\ny \r\n";
     std::string out = TIdEncoderQuotedPrintable().EncodeText(input);
     for (auto at = out.find("=\r\n"); at != std::string::npos; at = out.find("=\r\n", at)) out.erase(at, 3);
-    EXPECT_EQ(out, std::string(8191, 'x') + " \r\ny=20\r\n");
+    EXPECT_EQ(out, std::string(8191, 'x') + "=20\r\ny=20\r\n");
+}
+
+// The rules of the encoder applied one byte at a time over the whole input,
+// without chunks or tables: what the encoder must give for any input.
+std::string QuotedPrintableByTheRules(std::string_view in) {
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
+    std::string out;
+    std::size_t length = 0;
+    bool breakAfterLF = false;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        const auto b = static_cast<unsigned char>(c);
+        if (breakAfterLF) {
+            breakAfterLF = false;
+            if (c != '\n') {
+                out += "=\r\n";
+                length = 0;
+            }
+        }
+        const bool blank = c == ' ' || c == '\t';
+        const bool asItIs =
+            blank ? !(i + 1 < in.size() && isBreak(in[i + 1])) : (b >= 33 && b <= 126 && c != '=') || isBreak(c);
+        const std::string piece = asItIs ? std::string(1, c) : HexEscape(b);
+        out += piece;
+        length += piece.size();
+        if (length > 71) {
+            if (c == '\r' && (i + 1 == in.size() || in[i + 1] == '\n')) {
+                breakAfterLF = true;
+            } else {
+                out += "=\r\n";
+                length = 0;
+            }
+        }
+    }
+    if (breakAfterLF) out += '=';
+    if (!in.empty() && length == 0 && !breakAfterLF) out.resize(out.size() - 2);
+    return out;
+}
+
+// Inputs across several chunks, read whole and in reads of odd sizes: the
+// output never depends on where a read ends.
+TEST(EncodeQuotedPrintable, GivesWhatTheRulesGiveByteForByteWhereverAReadEnds) {
+    std::mt19937 rng(2111);
+    static const char Mix[] = {' ', '\t', '\r', '\n', '=', 'a', '.', '~', '\xE9', '\x01', '\0'};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof Mix + 5);
+    std::uniform_int_distribution<int> byte(0, 255);
+    TIdEncoderQuotedPrintable encoder;
+    for (const std::size_t n : {0u, 1u, 71u, 72u, 73u, 8191u, 8192u, 8193u, 20000u}) {
+        for (int round = 0; round < 4; ++round) {
+            std::string input;
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t p = pick(rng);
+                input += p < sizeof Mix ? Mix[p] : static_cast<char>(round % 2 == 0 ? 'x' : byte(rng));
+            }
+            const std::string expected = QuotedPrintableByTheRules(input);
+            ASSERT_EQ(Escaped(encoder.EncodeText(input)), Escaped(expected)) << n;
+            for (const std::size_t step : {1u, 2u, 71u, 4096u, 8191u}) {
+                codertest::TStingyStream source(input, step, input.size());
+                ASSERT_EQ(Escaped(encoder.Encode(source, TIdEncoder::AllBytes)), Escaped(expected)) << n << " " << step;
+            }
+        }
+    }
 }
 
 // A read that delivers less than asked forms a chunk of its own; a read
@@ -286,7 +350,7 @@ TEST(EncodeQuotedPrintable, ABlankEndingAChunkIsWrittenItself) {
 TEST(EncodeQuotedPrintable, EncodesWhatAShortReadDeliversAndStopsWhenNothingComes) {
     TIdEncoderQuotedPrintable encoder;
     codertest::TStingyStream twoAtATime("a \r\nb \r\n", 2, 100);
-    EXPECT_EQ(encoder.Encode(twoAtATime, TIdEncoder::AllBytes), "a \r\nb \r\n");
+    EXPECT_EQ(encoder.Encode(twoAtATime, TIdEncoder::AllBytes), "a=20\r\nb=20\r\n");
 
     codertest::TStingyStream dry("a=b", 100, 0);
     EXPECT_EQ(encoder.Encode(dry, TIdEncoder::AllBytes), "");

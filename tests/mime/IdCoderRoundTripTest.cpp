@@ -125,6 +125,45 @@ TEST(RoundTrip, QuotedPrintableLineByLine) {
     }
 }
 
+// Decodes text the way the part reader hands it over: one line at a time,
+// each with its line break.
+std::string DecodeLineByLine(std::string_view text) {
+    TIdDecoderQuotedPrintable decoder;
+    TMemoryStream decoded;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        decoder.DecodeToStream(text.substr(start, end - start), decoded);
+        start = end;
+    }
+    return decoded.Data();
+}
+
+// A text line longer than one 8192-byte chunk with a blank or TAB right at
+// the chunk's edge: before a line break it is escaped, wherever the break
+// lands, so it survives decoding. (The decoder gives an escaped blank before
+// a bare LF back with CR LF: only the text up to the break is compared.)
+TEST(RoundTrip, QuotedPrintableBlankAtAChunkEdgeSurvives) {
+    constexpr std::size_t Chunk = TIdEncoderQuotedPrintable::ChunkSize;
+    for (const std::size_t at : {Chunk - 1, Chunk, Chunk + 1}) {
+        for (const char blank : {' ', '\t'}) {
+            for (const std::string after : {"\r\n", "\n", "more text\r\n", "more text"}) {
+                const std::string text = std::string(at, 'x') + blank + after;
+                const std::string encoded = TIdEncoderQuotedPrintable().EncodeText(text);
+                const std::string lineText = text.substr(0, text.find_first_of("\r\n"));
+                ASSERT_EQ(Escaped(DecodeLineByLine(encoded).substr(0, lineText.size())), Escaped(lineText))
+                    << at << " " << Escaped(after);
+            }
+            // At the very end of the input no break follows: the blank is
+            // written as it is there, as in a short text.
+            const std::string text = std::string(at, 'x') + blank;
+            const std::string encoded = TIdEncoderQuotedPrintable().EncodeText(text);
+            EXPECT_TRUE(encoded.ends_with(std::string("x") + blank)) << at;
+        }
+    }
+}
+
 // ---- real-world messages (copies of four corpus messages in tests/data/corpus) ----
 
 std::vector<std::string> CorpusLines(const std::string& name) {

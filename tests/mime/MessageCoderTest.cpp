@@ -7,6 +7,7 @@
 #include "mime/IdMessage.h"
 #include "mime/IdMessageCoder.h"
 #include "mime/IdMessageCoderMIME.h"
+#include "mime/IdMessageCoderStartUp.h"
 #include "mime/IdMessageCoderUUE.h"
 #include "mime/IdMessageCoderXXE.h"
 

@@ -177,4 +177,31 @@ TEST_F(MessageDate, ADateIsMovedFromItsZoneToLocalTime) {
     EXPECT_DOUBLE_EQ(EncodeDateTime(2000, 1, 1, 12, 0, 0), 36526.5);
 }
 
+// Only a comma right after a leading day name ends it; comments (nested,
+// with quoted characters, left open) count as blanks wherever they stand.
+TEST_F(MessageDate, CommasAndCommentsOutsideTheDateAreNotTakenForIt) {
+    const TDateTime april20 = EncodeDateTime(2001, 4, 20, 20, 18, 0) + 4.0 / 24 + 3.0 / 24;
+    const std::pair<const char*, TDateTime> cases[] = {
+        {"20 Apr 2001 20:18:00 -0400 (EDT, USA)", april20},
+        {"Fri, 20 Apr 2001 20:18:00 -0400 (EDT, USA)", april20},
+        {"Fri , 20 Apr 2001 20:18:00 -0400", april20},
+        {"Friday 20 Apr 2001 20:18:00 -0400 (a, b)", april20},
+        {"Fri, 20 Apr 2001 20:18:00 -0400 (Eastern (daylight, summer) time, USA)", april20},
+        {"Fri, 20 Apr 2001 20:18:00 -0400 (paren \\), comma, 1999)", april20},
+        {"Fri, 20 Apr 2001 20:18:00 -0400 (left open, 1999", april20},
+        {"(sent, 1999) Fri, 20 Apr 2001 20:18:00 -0400", april20},
+        {"Fri, 20 Apr 2001 20:18:00 (EDT, USA) -0400", april20},
+        {"Fri, 20 Apr 2001 (at, night) 20:18:00 -0400", april20},
+        {"20-Apr-01 20:18:00 -0400 (two-digit year, dashes)", april20},
+        {"Fri, 20 Apr 2001 20:18 -0400 (no seconds, given)", april20},
+        {"20 Apr 2001 20:18:00 (EDT, USA)", EncodeDateTime(2001, 4, 20, 20, 18, 0) + 3.0 / 24},
+    };
+    TIdMessage message;
+    for (const auto& [value, expected] : cases) {
+        const std::string line = std::string("Date: ") + value;
+        ReadHeader(message, {line.c_str()});
+        EXPECT_NEAR(message.Date, expected, 1e-9) << value;
+    }
+}
+
 }  // namespace

@@ -436,6 +436,66 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Content-Transfer-Encoding: quoted-printable", "", "..", std::string(72, 'x') + "=",
                                  "..y", "", "--" + Mixed + "--"}}));
 
+struct HeaderStuffCase {
+    const char* name;
+    std::function<void(TIdMessage&)> setUp;
+    bool headerOnly;
+    Lines stuffed;  // the header lines as written, each after a line "X-Before: 1"
+};
+
+std::ostream& operator<<(std::ostream& os, const HeaderStuffCase& c) { return os << c.name; }
+
+class HeaderDotStuffing : public Writer, public ::testing::WithParamInterface<HeaderStuffCase> {};
+
+// A header line "." would end the data on an SMTP connection as surely as a
+// body line: everything the header block holds is stuffed too.
+TEST_P(HeaderDotStuffing, EveryHeaderLineBeginningWithADotGetsAnother) {
+    const auto& c = GetParam();
+    TIdMessage msg;
+    msg.Date = 1;
+    c.setUp(msg);
+    const std::string extraBefore = msg.ExtraHeaders.JoinLines();
+    const std::string text = WrittenText(msg, c.headerOnly);
+    const Lines header = HeaderOf(text);
+    const auto before = std::find(header.begin(), header.end(), "X-Before: 1");
+    ASSERT_NE(before, header.end()) << Escaped(text);
+    ASSERT_GE(static_cast<std::size_t>(header.end() - before), c.stuffed.size() + 1) << Escaped(text);
+    EXPECT_EQ(Lines(before + 1, before + 1 + static_cast<std::ptrdiff_t>(c.stuffed.size())), c.stuffed);
+    const Lines all = CrLfLines(text);
+    EXPECT_EQ(std::find(all.begin(), all.end(), "."), all.end()) << Escaped(text);
+    EXPECT_EQ(msg.ExtraHeaders.JoinLines(), extraBefore) << "the message keeps its own lines";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, HeaderDotStuffing,
+    ::testing::Values(HeaderStuffCase{"AnExtraHeaderLineThatIsADotAlone",
+                                      [](TIdMessage& m) {
+                                          SetBody(m.ExtraHeaders, {"X-Before: 1", ".", "X-After: 2"});
+                                      },
+                                      false,
+                                      {"..", "X-After: 2"}},
+                      HeaderStuffCase{"ExtraHeadersWrittenAsTheHeaderAlone",
+                                      [](TIdMessage& m) {
+                                          SetBody(m.ExtraHeaders, {"X-Before: 1", ".", ".x: y"});
+                                      },
+                                      true,
+                                      {"..", "..x: y"}},
+                      HeaderStuffCase{"ALineBreakInAnExtraHeaderFollowedByADot",
+                                      [](TIdMessage& m) {
+                                          SetBody(m.ExtraHeaders, {"X-Before: 1", ".\r\n."});
+                                      },
+                                      false,
+                                      {"..", " ."}},
+                      HeaderStuffCase{"RawHeaderLinesOfNoEncode",
+                                      [](TIdMessage& m) {
+                                          m.NoEncode = true;
+                                          SetBody(m.HeaderLines, {"X-Before: 1", ".", "..two"});
+                                          SetBody(m.Body, {"body"});
+                                      },
+                                      false,
+                                      {"..", "...two"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Deliberately differs from the original program: every written body line beginning with "." gets another.
 TEST_F(Writer, UUELineOfFourteenBytesBeginsWithADotAndIsStuffed) {
     const std::string bytes = MixBytes(45 + 14);
@@ -460,6 +520,10 @@ TEST_F(Writer, QuotedPrintableLinesOfEveryLengthDecodeToTheirText) {
     auto& part = msg.Parts.AddText();
     Lines lines;
     for (std::size_t n = 60; n <= 150; ++n) lines.push_back(std::string(n, 'a') + (n % 2 ? " " : "\xE9"));
+    // Longer than the encoder's 8192-byte chunk, the final blank or TAB its
+    // last byte: the line break after it comes with the next chunk.
+    lines.push_back(std::string(8191, 'b') + " ");
+    lines.push_back(std::string(8191, 'c') + "\t");
     SetLines(part.Body, lines);
     const Lines body = CrLfLines(BodyOf(WrittenText(msg)));
     // Between the part's empty line and its closing empty line.
