@@ -61,8 +61,7 @@ void TrimBlanksInPlace(std::string& text) {
 
 std::string AsciiUpperCase(std::string_view text) {
     std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : result) c = AsciiUpper(c);
     return result;
 }
 

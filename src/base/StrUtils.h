@@ -12,6 +12,7 @@ std::string TrimBlanksRight(std::string_view text);
 void TrimBlanksInPlace(std::string& text);
 
 // Upper case of the ASCII letters a..z only; every other byte stays.
+inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string AsciiUpperCase(std::string_view text);
 // Upper case by the program's code page (windows-1251): Latin and Cyrillic.
 std::string LocaleUpperCase(std::string_view text);

@@ -211,18 +211,18 @@ std::string TIdEMailAddressItem::BracketedAddress() const {
     std::string local = at == std::string::npos ? std::string() : Address.substr(0, at);
     const std::string domain = at == std::string::npos ? std::string() : Address.substr(at);
 
-    std::size_t p = PosOfCharNotIn(AtomChars, local);
+    const std::size_t p = PosOfCharNotIn(AtomChars, local);
     if (p == 0 || local[p - 1] == '.') return Name.empty() ? local + domain : "<" + local + domain + ">";
 
+    // Walked once: the local part of a hostile address may be megabytes long.
     std::string quoted = "\"";
-    while (p > 0) {
-        quoted.append(local, 0, p - 1);
-        if (QuoteEscapeChars.find(local[p - 1]) != std::string_view::npos) quoted += '\\';
-        quoted += local[p - 1];
-        local.erase(0, p);
-        p = PosOfCharNotIn(AtomChars, local);
+    quoted.reserve(local.size() + local.size() / 4 + 2);
+    for (char c : local) {
+        if (QuoteEscapeChars.find(c) != std::string_view::npos && AtomChars.find(c) == std::string_view::npos)
+            quoted += '\\';
+        quoted += c;
     }
-    return "<" + quoted + local + "\"" + domain + ">";
+    return "<" + quoted + "\"" + domain + ">";
 }
 
 std::string TIdEMailAddressItem::FormatText() const {
