@@ -16,3 +16,8 @@ std::size_t TLineBreakFinder::Next(std::size_t start) {
         cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - FText.data()) : FLfAt;
     return at == FText.size() ? std::string_view::npos : at;
 }
+
+bool HoldsLineBreak(std::string_view text) {
+    return std::memchr(text.data(), '\r', text.size()) != nullptr ||
+           std::memchr(text.data(), '\n', text.size()) != nullptr;
+}

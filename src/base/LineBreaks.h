@@ -6,6 +6,10 @@
 // The program's one rule for breaking text into lines: a line ends at CR, at
 // LF or at CR LF, and a break at the very end adds no empty line.
 
+// Whether text holds a CR or an LF: two memchr passes, where the library's
+// search for either byte calls one per character of text.
+bool HoldsLineBreak(std::string_view text);
+
 // Finds the breaks of one text from left to right. It remembers where the
 // next LF is: text broken by bare CRs (which a base64 or quoted-printable
 // part may hold by the million) is then searched for an LF once, not once

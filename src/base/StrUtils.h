@@ -6,6 +6,8 @@
 
 // Removes every character whose code is at most that of the blank (32).
 std::string TrimBlanks(std::string_view text);
+// TrimBlanks as a view into text: for appending a trimmed piece without a copy.
+std::string_view TrimmedBlanks(std::string_view text);
 std::string TrimBlanksLeft(std::string_view text);
 std::string TrimBlanksRight(std::string_view text);
 // TrimBlanks without a new string: for texts trimmed again and again as they grow.

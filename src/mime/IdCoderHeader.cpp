@@ -28,9 +28,10 @@ int QEscapeValue(std::string_view digits) {
     return ParseIntStrict("$" + std::string(digits));
 }
 
-std::string DecodeQText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+// Both decoders append to out, which the decoder of a value reuses for all
+// its words: a header of a hundred thousand words then costs no allocation
+// per word.
+void DecodeQText(std::string_view text, std::string& out) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '_') {
@@ -42,27 +43,24 @@ std::string DecodeQText(std::string_view text) {
             out += c;
         }
     }
-    return out;
 }
 
 // The closing "?=" takes part in the grouping, so a text without its
 // padding still has its last group decoded; the zero bytes that padding and
 // foreign characters give are removed with every other #0 later.
-std::string DecodeBText(std::string_view text) {
-    std::string grouped(text);
-    grouped += "?=";
-    std::string out;
-    out.reserve(grouped.size() / 4 * 3);
-    for (std::size_t i = 0; i + 4 <= grouped.size(); i += 4) {
-        const int i1 = Base64CharIndex(grouped[i]);
-        const int i2 = Base64CharIndex(grouped[i + 1]);
-        const int i3 = Base64CharIndex(grouped[i + 2]);
-        const int i4 = Base64CharIndex(grouped[i + 3]);
+void DecodeBText(std::string_view text, std::string& out) {
+    constexpr std::string_view Closing = "?=";
+    const auto at = [&](std::size_t i) { return i < text.size() ? text[i] : Closing[i - text.size()]; };
+    const std::size_t length = text.size() + Closing.size();
+    for (std::size_t i = 0; i + 4 <= length; i += 4) {
+        const int i1 = Base64CharIndex(at(i));
+        const int i2 = Base64CharIndex(at(i + 1));
+        const int i3 = Base64CharIndex(at(i + 2));
+        const int i4 = Base64CharIndex(at(i + 3));
         out += static_cast<char>(i1 * 4 + i2 / 16);
         out += static_cast<char>((i2 * 16) % 256 + i3 / 4);
         out += static_cast<char>((i3 * 64) % 256 + i4);
     }
-    return out;
 }
 
 // Decodes the encoded words of one header value, in the order the decoding
@@ -270,13 +268,18 @@ private:
         const std::string_view charset = word.substr(2, q1 - a - 2);
         const char encoding = word[q1 + 1 - a];
         const std::string_view text = word.substr(q2 + 1 - a, c - q2 - 1);
-        std::string decoded = (encoding == 'Q' || encoding == 'q') ? DecodeQText(text) : DecodeBText(text);
-        if (LocaleSameTextIgnoreCase(charset, "ISO-2022-JP")) decoded = Iso2022JpToShiftJis(decoded);
-        Replace(a, c + 2, decoded);
+        FDecoded.clear();
+        if (encoding == 'Q' || encoding == 'q')
+            DecodeQText(text, FDecoded);
+        else
+            DecodeBText(text, FDecoded);
+        if (LocaleSameTextIgnoreCase(charset, "ISO-2022-JP")) FDecoded = Iso2022JpToShiftJis(FDecoded);
+        Replace(a, c + 2, FDecoded);
         return true;
     }
 
     std::string FBuffer;
+    std::string FDecoded;  // the word being decoded
     std::size_t FGap = 0;
     std::size_t FRight;
     std::size_t FWindowsStart = 0;

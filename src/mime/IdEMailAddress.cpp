@@ -217,9 +217,10 @@ std::string TIdEMailAddressItem::BracketedAddress() const {
     // Walked once: the local part of a hostile address may be megabytes long.
     std::string quoted = "\"";
     quoted.reserve(local.size() + local.size() / 4 + 2);
+    const TByteSet escaped = TByteSet(QuoteEscapeChars);
+    const TByteSet atom = TByteSet(AtomChars);
     for (char c : local) {
-        if (QuoteEscapeChars.find(c) != std::string_view::npos && AtomChars.find(c) == std::string_view::npos)
-            quoted += '\\';
+        if (escaped.Contains(c) && !atom.Contains(c)) quoted += '\\';
         quoted += c;
     }
     return "<" + quoted + "\"" + domain + ">";

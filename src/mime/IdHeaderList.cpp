@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/CharScan.h"
+#include "base/LineBreaks.h"
 #include "base/StrUtils.h"
 
 namespace {
@@ -14,7 +15,7 @@ constexpr TByteSet FoldBreakChars{"\t ,"};
 // LF does; inside a value each becomes CR LF, so that it is folded and kept
 // inside its header like one.
 std::string WithCrLfBreaks(std::string_view text) {
-    if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
+    if (!HoldsLineBreak(text)) return std::string(text);
     std::string result;
     result.reserve(text.size() + 8);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -153,7 +154,14 @@ int TIdHeaderList::FindName(std::string_view name) const {
     const std::string separator = NameSeparator();
     for (int i = 0; i < LineCount(); ++i) {
         std::string_view line = FItems[static_cast<std::size_t>(i)];
-        if (!name.empty()) line = line.substr(0, name.size() + separator.size());
+        if (!name.empty()) {
+            // Most lines differ in the first letter: continuation lines all,
+            // since no letter is a blank in any case.
+            if (line.empty() || (IsBlankOrTab(line[0]) && !IsBlankOrTab(name[0])) ||
+                !LocaleSameTextIgnoreCase(line.substr(0, 1), name.substr(0, 1)))
+                continue;
+            line = line.substr(0, name.size() + separator.size());
+        }
         if (LocaleSameTextIgnoreCase(line.substr(0, NameLengthOf(line, separator)), name)) return i;
     }
     return -1;
@@ -168,7 +176,7 @@ std::string TIdHeaderList::ValueOfLine(int index) const {
         for (int next = index + 1; IsContinuationLine(next); ++next) {
             TrimBlanksInPlace(value);
             value += ' ';
-            value += TrimBlanks(FItems[static_cast<std::size_t>(next)]);
+            value += TrimmedBlanks(FItems[static_cast<std::size_t>(next)]);
         }
     }
     TrimBlanksInPlace(value);

@@ -106,7 +106,7 @@ void TIdMessageWriter::SendHeaderLine(std::string_view text, bool inBody) {
             FAtLineStart = true;
         }
     };
-    if (text.find_first_of("\r\n") == std::string_view::npos) {
+    if (!HoldsLineBreak(text)) {
         send(text);
         return;
     }
