@@ -110,8 +110,8 @@ public:
 
 private:
     static constexpr std::size_t None = std::string::npos;
-    static constexpr std::string_view IsoStart = "=?ISO";
-    static constexpr std::string_view WindowsStart = "=?WINDOWS";
+    static constexpr std::string_view IsoWordStart = "=?ISO";
+    static constexpr std::string_view WindowsWordStart = "=?WINDOWS";
 
     struct TRange {
         std::size_t first = 0;
@@ -191,7 +191,8 @@ private:
             return pos >= last ? pos - shrink : first + decodedSize;
         };
         // A word starting in front of the replaced text may now run into it.
-        const TRange changed{first >= IsoStart.size() - 1 ? first - (IsoStart.size() - 1) : 0, first + decodedSize};
+        const TRange changed{first >= IsoWordStart.size() - 1 ? first - (IsoWordStart.size() - 1) : 0,
+                             first + decodedSize};
         if (FDeadFrom != None && last > FDeadFrom) {
             FDeadFrom = None;
             FIsoCleanFrom = None;  // the words beyond are no longer known dead
@@ -211,16 +212,17 @@ private:
                 // searched again soon; clear them now, so that the stretch
                 // still to clear is the one the next search covers.
                 std::size_t at = FHole.first;
-                while (at <= first && !StartsAt(IsoStart, at)) ++at;
+                while (at <= first && !StartsAt(IsoWordStart, at)) ++at;
                 if (at > first) FHole.first = first + 1;
             }
         }
-        const std::size_t windowsTouch = first >= WindowsStart.size() - 1 ? first - (WindowsStart.size() - 1) : 0;
+        const std::size_t windowsTouch =
+            first >= WindowsWordStart.size() - 1 ? first - (WindowsWordStart.size() - 1) : 0;
         FWindowsCleanTo = std::min(FWindowsCleanTo, windowsTouch);
     }
 
     std::size_t FindIso(std::size_t from) {
-        std::size_t a = Find(IsoStart, from, std::min(FIsoCleanFrom, FDeadFrom));
+        std::size_t a = Find(IsoWordStart, from, std::min(FIsoCleanFrom, FDeadFrom));
         if (a != None) return a;
         if (FIsoCleanFrom == None) {
             FIsoCleanFrom = from;
@@ -228,7 +230,7 @@ private:
         } else {
             if (!FHole.Empty() && FHole.last > from) {
                 const std::size_t holeFrom = std::max(from, FHole.first);
-                a = Find(IsoStart, holeFrom, std::min(FHole.last, FDeadFrom));
+                a = Find(IsoWordStart, holeFrom, std::min(FHole.last, FDeadFrom));
                 if (a != None) return a;
                 FHole.last = holeFrom;
             }
@@ -238,12 +240,12 @@ private:
             }
         }
         // Stretch the clean part back over what an earlier pass left behind it.
-        while (FIsoCleanFrom > 0 && !StartsAt(IsoStart, FIsoCleanFrom - 1)) --FIsoCleanFrom;
+        while (FIsoCleanFrom > 0 && !StartsAt(IsoWordStart, FIsoCleanFrom - 1)) --FIsoCleanFrom;
         return None;
     }
 
     std::size_t FindWindows() {
-        const std::size_t a = Find(WindowsStart, std::max(FWindowsStart, FWindowsCleanTo));
+        const std::size_t a = Find(WindowsWordStart, std::max(FWindowsStart, FWindowsCleanTo));
         if (a != None) FWindowsCleanTo = a;
         return a;
     }
@@ -256,7 +258,7 @@ private:
 
     // Returns false when the word at a stays as written.
     bool DecodeWordAt(std::size_t a) {
-        const std::size_t q1 = Find("?", a + IsoStart.size());
+        const std::size_t q1 = Find("?", a + IsoWordStart.size());
         if (q1 == None) return false;
         const std::size_t q2 = Find("?", q1 + 1);
         if (q2 == None) return false;
