@@ -5,18 +5,22 @@
 // Both scans look each character up in a bit set: the library's
 // find_first_of searches chars once per character of text, which made
 // scanning a long quoted address cost a search call per byte.
-std::size_t PosOfAnyChar(std::string_view chars, std::string_view text) {
-    const TByteSet set(chars);
+std::size_t PosOfAnyChar(const TByteSet& chars, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (set.Contains(text[i])) return i + 1;
+        if (chars.Contains(text[i])) return i + 1;
     return 0;
 }
 
-std::size_t PosOfCharNotIn(std::string_view chars, std::string_view text) {
-    const TByteSet set(chars);
+std::size_t PosOfCharNotIn(const TByteSet& chars, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (!set.Contains(text[i])) return i + 1;
+        if (!chars.Contains(text[i])) return i + 1;
     return 0;
+}
+
+std::size_t PosOfAnyChar(std::string_view chars, std::string_view text) { return PosOfAnyChar(TByteSet(chars), text); }
+
+std::size_t PosOfCharNotIn(std::string_view chars, std::string_view text) {
+    return PosOfCharNotIn(TByteSet(chars), text);
 }
 
 std::string StripCharsAtEnds(std::string_view chars, std::string_view text) {
