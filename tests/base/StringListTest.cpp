@@ -27,7 +27,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, SplitLinesTest,
                          ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\n", {"a"}},
                                            SplitCase{"a\r\n\r\nb", {"a", "", "b"}},
                                            SplitCase{"a\rb\nc\r\nd", {"a", "b", "c", "d"}}, SplitCase{"\n", {""}},
-                                           SplitCase{"a\n\rb", {"a", "", "b"}}, SplitCase{"a\r\n\r\n", {"a", ""}}));
+                                           SplitCase{"a\n\rb", {"a", "", "b"}}, SplitCase{"a\r\n\r\n", {"a", ""}},
+                                           SplitCase{"a\rb\rc\nd\re", {"a", "b", "c", "d", "e"}},
+                                           SplitCase{"a\r\rb\n\nc\r", {"a", "", "b", "", "c"}}));
 
 TEST(StringList, JoinPutsCrLfAfterEveryLine) {
     TStringList list;
