@@ -2,14 +2,25 @@
 
 #include "base/StrUtils.h"
 
-std::size_t PosOfAnyChar(std::string_view chars, std::string_view text) {
-    const auto p = text.find_first_of(chars);
-    return p == std::string_view::npos ? 0 : p + 1;
+// Both scans look each character up in a bit set: the library's
+// find_first_of searches chars once per character of text, which made
+// scanning a long quoted address cost a search call per byte.
+std::size_t PosOfAnyChar(const TByteSet& chars, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (chars.Contains(text[i])) return i + 1;
+    return 0;
 }
 
+std::size_t PosOfCharNotIn(const TByteSet& chars, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!chars.Contains(text[i])) return i + 1;
+    return 0;
+}
+
+std::size_t PosOfAnyChar(std::string_view chars, std::string_view text) { return PosOfAnyChar(TByteSet(chars), text); }
+
 std::size_t PosOfCharNotIn(std::string_view chars, std::string_view text) {
-    const auto p = text.find_first_not_of(chars);
-    return p == std::string_view::npos ? 0 : p + 1;
+    return PosOfCharNotIn(TByteSet(chars), text);
 }
 
 std::string StripCharsAtEnds(std::string_view chars, std::string_view text) {

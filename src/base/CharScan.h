@@ -69,9 +69,11 @@ constexpr unsigned char HexDigitValue(char c) { return HexDigitValue(static_cast
 
 // Smallest position (from 1) in text of any of the characters; 0 when none occurs.
 std::size_t PosOfAnyChar(std::string_view chars, std::string_view text);
+std::size_t PosOfAnyChar(const TByteSet& chars, std::string_view text);
 // Position (from 1) of the first character of text that is not among chars;
 // 0 when there is none (an empty text included).
 std::size_t PosOfCharNotIn(std::string_view chars, std::string_view text);
+std::size_t PosOfCharNotIn(const TByteSet& chars, std::string_view text);
 // text without the characters of chars at either end.
 std::string StripCharsAtEnds(std::string_view chars, std::string_view text);
 // Position (from 1) of the first occurrence of sub that begins at or after

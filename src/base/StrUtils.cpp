@@ -30,7 +30,15 @@ bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 }  // namespace
 
-std::string TrimBlanks(std::string_view text) { return TrimBlanksLeft(TrimBlanksRight(text)); }
+std::string TrimBlanks(std::string_view text) { return std::string(TrimmedBlanks(text)); }
+
+std::string_view TrimmedBlanks(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t end = text.size();
+    while (end > 0 && IsBlank(text[end - 1])) --end;
+    while (first < end && IsBlank(text[first])) ++first;
+    return text.substr(first, end - first);
+}
 
 std::string TrimBlanksLeft(std::string_view text) {
     std::size_t i = 0;
@@ -53,8 +61,7 @@ void TrimBlanksInPlace(std::string& text) {
 
 std::string AsciiUpperCase(std::string_view text) {
     std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    for (char& c : result) c = AsciiUpper(c);
     return result;
 }
 

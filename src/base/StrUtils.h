@@ -6,12 +6,15 @@
 
 // Removes every character whose code is at most that of the blank (32).
 std::string TrimBlanks(std::string_view text);
+// TrimBlanks as a view into text: for appending a trimmed piece without a copy.
+std::string_view TrimmedBlanks(std::string_view text);
 std::string TrimBlanksLeft(std::string_view text);
 std::string TrimBlanksRight(std::string_view text);
 // TrimBlanks without a new string: for texts trimmed again and again as they grow.
 void TrimBlanksInPlace(std::string& text);
 
 // Upper case of the ASCII letters a..z only; every other byte stays.
+inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string AsciiUpperCase(std::string_view text);
 // Upper case by the program's code page (windows-1251): Latin and Cyrillic.
 std::string LocaleUpperCase(std::string_view text);

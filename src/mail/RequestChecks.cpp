@@ -4,6 +4,7 @@
 
 #include "base/Exceptions.h"
 #include "base/FixedTexts.h"
+#include "base/LineBreaks.h"
 #include "mail/Pop3Dialogue.h"
 #include "mail/SmtpDialogue.h"
 
@@ -19,8 +20,7 @@ constexpr const char* SubjectField = "\xD2\xE5\xEC\xE0";                        
 constexpr const char* AttachmentsField = "\xC2\xEB\xEE\xE6\xE5\xED\xE8\xFF";                  // Вложения
 
 void CheckField(std::string_view text, const char* field) {
-    if (text.find_first_of("\r\n") != std::string_view::npos)
-        throw EIdLineBreakInField(FormatFixed(FixedTexts::LineBreakInField, {field}));
+    if (HoldsLineBreak(text)) throw EIdLineBreakInField(FormatFixed(FixedTexts::LineBreakInField, {field}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "base/CharScan.h"
 #include "base/StrUtils.h"
@@ -27,9 +28,10 @@ int QEscapeValue(std::string_view digits) {
     return ParseIntStrict("$" + std::string(digits));
 }
 
-std::string DecodeQText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+// Both decoders append to out, which the decoder of a value reuses for all
+// its words: a header of a hundred thousand words then costs no allocation
+// per word.
+void DecodeQText(std::string_view text, std::string& out) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '_') {
@@ -41,108 +43,252 @@ std::string DecodeQText(std::string_view text) {
             out += c;
         }
     }
-    return out;
 }
 
 // The closing "?=" takes part in the grouping, so a text without its
 // padding still has its last group decoded; the zero bytes that padding and
 // foreign characters give are removed with every other #0 later.
-std::string DecodeBText(std::string_view text) {
-    std::string grouped(text);
-    grouped += "?=";
-    std::string out;
-    out.reserve(grouped.size() / 4 * 3);
-    for (std::size_t i = 0; i + 4 <= grouped.size(); i += 4) {
-        const int i1 = Base64CharIndex(grouped[i]);
-        const int i2 = Base64CharIndex(grouped[i + 1]);
-        const int i3 = Base64CharIndex(grouped[i + 2]);
-        const int i4 = Base64CharIndex(grouped[i + 3]);
+void DecodeBText(std::string_view text, std::string& out) {
+    constexpr std::string_view Closing = "?=";
+    const auto at = [&](std::size_t i) { return i < text.size() ? text[i] : Closing[i - text.size()]; };
+    const std::size_t length = text.size() + Closing.size();
+    for (std::size_t i = 0; i + 4 <= length; i += 4) {
+        const int i1 = Base64CharIndex(at(i));
+        const int i2 = Base64CharIndex(at(i + 1));
+        const int i3 = Base64CharIndex(at(i + 2));
+        const int i4 = Base64CharIndex(at(i + 3));
         out += static_cast<char>(i1 * 4 + i2 / 16);
         out += static_cast<char>((i2 * 16) % 256 + i3 / 4);
         out += static_cast<char>((i3 * 64) % 256 + i4);
     }
-    return out;
 }
 
-// Decodes the encoded words of one header value. Searches run in an ASCII
-// upper-case copy kept in step with the value.
+// Decodes the encoded words of one header value, in the order the decoding
+// steps give: words beginning "=?ISO" from left to right, each search going
+// on from the second character of the text just decoded; a "=?WINDOWS" word
+// (searched from the start of the value again) whenever no "=?ISO" word lies
+// ahead. Searches ignore the case of ASCII letters.
 //
-// A word that cannot be decoded (its "?", second "?" or closing "?=" is
-// missing) proves that every word starting after it cannot be decoded
-// either, since each of their searches starts later in the same text. The
-// decoder remembers the first such position and skips what lies beyond it
-// instead of examining the same dead words again after every decoded word
-// before them; a hostile value full of broken words would otherwise cost
-// cubic time.
+// Done as the steps read, every decoded word would rewrite the whole value
+// and every search could run to its end: a long folded header of words
+// would cost quadratic time. So the value lives in a gap buffer (the word
+// being decoded at the front of the part after the gap, so that putting its
+// shorter decoded text in place moves nothing else), and the decoder keeps
+// what its earlier searches proved:
+// - no "=?ISO" starts in [FIsoCleanFrom, FDeadFrom), apart from the stretch
+//   FHole around the words decoded since that was known;
+// - no "=?WINDOWS" starts in [FWindowsStart, FWindowsCleanTo);
+// - a word that cannot be decoded (its "?", second "?" or closing "?=" is
+//   missing) proves that every word starting after it cannot be decoded
+//   either, since each of their searches starts later in the same text:
+//   FDeadFrom is the first such word, and what lies beyond it is skipped
+//   instead of being examined again after every decoded word before it.
+// Each search then looks only at text no search has cleared before.
 class TEncodedWordDecoder {
 public:
-    explicit TEncodedWordDecoder(std::string_view value) : FValue(value), FUpper(AsciiUpperCase(value)) {}
+    explicit TEncodedWordDecoder(std::string_view value) : FBuffer(value), FRight(0) {}
 
     std::string Run() {
         bool windows = false;
-        std::size_t a = FirstWordFrom(1, windows);
-        while (a > 0) {
+        std::size_t a = FirstWordFrom(0, windows);
+        while (a != None) {
             if (windows && a >= FDeadFrom) break;
             if (!DecodeWordAt(a)) {
                 FDeadFrom = std::min(FDeadFrom, a);
-                if (windows) FWindowsStart = a + 1;
+                if (windows) {
+                    FWindowsStart = a + 1;
+                    FWindowsCleanTo = std::max(FWindowsCleanTo, FWindowsStart);
+                }
             }
             a = FirstWordFrom(a + 1, windows);
         }
-        std::erase(FValue, '\0');
-        return std::move(FValue);
+        std::string value = FBuffer.substr(0, FGap);
+        value.append(FBuffer, FRight);
+        std::erase(value, '\0');
+        return value;
     }
 
 private:
-    static constexpr std::size_t NoDeadWord = std::string::npos;
+    static constexpr std::size_t None = std::string::npos;
+    static constexpr std::string_view IsoWordStart = "=?ISO";
+    static constexpr std::string_view WindowsWordStart = "=?WINDOWS";
 
-    std::size_t Find(std::string_view sub, std::size_t start) const { return FindFrom(sub, FUpper, start, false); }
+    struct TRange {
+        std::size_t first = 0;
+        std::size_t last = 0;  // one past the end
+        bool Empty() const { return first >= last; }
+    };
 
-    std::size_t FirstWordFrom(std::size_t start, bool& windows) const {
-        std::size_t a = Find("=?ISO", start);
-        if (a != 0 && a < FDeadFrom) {
-            windows = false;
-            return a;
+    // ---- the gap buffer: the value is FBuffer[0, FGap) then FBuffer[FRight, end) ----
+
+    std::size_t Length() const { return FGap + FBuffer.size() - FRight; }
+    char At(std::size_t pos) const { return pos < FGap ? FBuffer[pos] : FBuffer[FRight + pos - FGap]; }
+
+    void MoveGapTo(std::size_t pos) {
+        if (pos < FGap) {
+            const std::size_t count = FGap - pos;
+            std::memmove(&FBuffer[FRight - count], &FBuffer[pos], count);
+            FRight -= count;
+        } else if (pos > FGap) {
+            const std::size_t count = pos - FGap;
+            std::memmove(&FBuffer[FGap], &FBuffer[FRight], count);
+            FRight += count;
         }
-        windows = true;
-        return Find("=?WINDOWS", FWindowsStart);
+        FGap = pos;
     }
 
-    // Positions count from 1. Returns false when the word stays as written.
-    bool DecodeWordAt(std::size_t a) {
-        const std::size_t q1 = Find("?", a + 5);
-        if (q1 == 0) return false;
-        const std::size_t q2 = Find("?", q1 + 1);
-        if (q2 == 0) return false;
-        const std::size_t c = Find("?=", q2 + 1);
-        if (c == 0) return false;
+    // The value from pos on, which must lie behind the gap.
+    std::string_view From(std::size_t pos) const { return std::string_view(FBuffer).substr(FRight + pos - FGap); }
 
-        const std::string_view value = FValue;
-        const std::string_view charset = value.substr(a + 1, q1 - a - 2);
-        const char encoding = value[q1];
-        const std::string_view text = value.substr(q2, c - q2 - 1);
-        std::string decoded = (encoding == 'Q' || encoding == 'q') ? DecodeQText(text) : DecodeBText(text);
-        if (LocaleSameTextIgnoreCase(charset, "ISO-2022-JP")) decoded = Iso2022JpToShiftJis(decoded);
-        Replace(a, c + 1, decoded);
+    bool StartsAt(std::string_view upperText, std::size_t pos) const {
+        if (pos + upperText.size() > Length()) return false;
+        for (std::size_t i = 0; i < upperText.size(); ++i)
+            if (AsciiUpper(At(pos + i)) != upperText[i]) return false;
         return true;
     }
 
-    void Replace(std::size_t first, std::size_t last, const std::string& decoded) {
-        const std::size_t length = last - first + 1;
-        if (FDeadFrom != NoDeadWord) {
-            if (last < FDeadFrom)
-                FDeadFrom = FDeadFrom - length + decoded.size();
-            else
-                FDeadFrom = NoDeadWord;
+    // The first upperText starting in [from, limit); its first character is
+    // no letter, so it is looked for as it stands.
+    std::size_t Find(std::string_view upperText, std::size_t from, std::size_t limit = None) {
+        if (from >= Length() || from >= limit) return None;
+        if (from < FGap) MoveGapTo(from);
+        const std::string_view rest = From(from);
+        const std::size_t end =
+            std::min(rest.size(), limit == None ? rest.size() : limit - from + upperText.size() - 1);
+        const char* const base = rest.data();
+        for (std::size_t i = 0; i + upperText.size() <= end;) {
+            const void* hit = std::memchr(base + i, upperText.front(), end - i - upperText.size() + 1);
+            if (hit == nullptr) break;
+            i = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+            std::size_t k = 1;
+            while (k < upperText.size() && AsciiUpper(base[i + k]) == upperText[k]) ++k;
+            if (k == upperText.size()) return from + i;
+            ++i;
         }
-        FValue.replace(first - 1, length, decoded);
-        FUpper.replace(first - 1, length, AsciiUpperCase(decoded));
+        return None;
     }
 
-    std::string FValue;
-    std::string FUpper;
-    std::size_t FWindowsStart = 1;
-    std::size_t FDeadFrom = NoDeadWord;
+    // Puts decoded in place of the value's [first, last), which is longer.
+    void Replace(std::size_t first, std::size_t last, std::string_view decoded) {
+        MoveGapTo(first);
+        FRight += last - first;
+        if (decoded.size() > FRight - FGap) {  // never for a decoded word, which is shorter than its text
+            const std::size_t more = decoded.size() - (FRight - FGap);
+            FBuffer.insert(FGap, more, '\0');
+            FRight += more;
+        }
+        FRight -= decoded.size();
+        FBuffer.replace(FRight, decoded.size(), decoded);
+        Replaced(first, last, decoded.size());
+    }
+
+    // ---- what the searches proved, kept true over a replacement ----
+
+    void Replaced(std::size_t first, std::size_t last, std::size_t decodedSize) {
+        const std::size_t shrink = last - first - decodedSize;
+        const auto moved = [&](std::size_t pos) {
+            if (pos == None || pos < first) return pos;
+            return pos >= last ? pos - shrink : first + decodedSize;
+        };
+        // A word starting in front of the replaced text may now run into it.
+        const TRange changed{first >= IsoWordStart.size() - 1 ? first - (IsoWordStart.size() - 1) : 0,
+                             first + decodedSize};
+        if (FDeadFrom != None && last > FDeadFrom) {
+            FDeadFrom = None;
+            FIsoCleanFrom = None;  // the words beyond are no longer known dead
+            FHole = {};
+        } else if (FIsoCleanFrom != None && last <= FIsoCleanFrom) {
+            FDeadFrom = moved(FDeadFrom);
+            FIsoCleanFrom -= shrink;
+            FHole = {moved(FHole.first), moved(FHole.last)};
+        } else {
+            FDeadFrom = moved(FDeadFrom);
+            if (FIsoCleanFrom != None) {
+                FIsoCleanFrom = std::min(FIsoCleanFrom, changed.first);
+                FHole = FHole.Empty() ? changed
+                                      : TRange{std::min(moved(FHole.first), changed.first),
+                                               std::max(moved(FHole.last), changed.last)};
+                // The positions up to the first decoded character are not
+                // searched again soon; clear them now, so that the stretch
+                // still to clear is the one the next search covers.
+                std::size_t at = FHole.first;
+                while (at <= first && !StartsAt(IsoWordStart, at)) ++at;
+                if (at > first) FHole.first = first + 1;
+            }
+        }
+        const std::size_t windowsTouch =
+            first >= WindowsWordStart.size() - 1 ? first - (WindowsWordStart.size() - 1) : 0;
+        FWindowsCleanTo = std::min(FWindowsCleanTo, windowsTouch);
+    }
+
+    std::size_t FindIso(std::size_t from) {
+        std::size_t a = Find(IsoWordStart, from, std::min(FIsoCleanFrom, FDeadFrom));
+        if (a != None) return a;
+        if (FIsoCleanFrom == None) {
+            FIsoCleanFrom = from;
+            FHole = {};
+        } else {
+            if (!FHole.Empty() && FHole.last > from) {
+                const std::size_t holeFrom = std::max(from, FHole.first);
+                a = Find(IsoWordStart, holeFrom, std::min(FHole.last, FDeadFrom));
+                if (a != None) return a;
+                FHole.last = holeFrom;
+            }
+            if (from < FIsoCleanFrom) {
+                FIsoCleanFrom = from;
+                FHole = {};
+            }
+        }
+        // Stretch the clean part back over what an earlier pass left behind it.
+        while (FIsoCleanFrom > 0 && !StartsAt(IsoWordStart, FIsoCleanFrom - 1)) --FIsoCleanFrom;
+        return None;
+    }
+
+    std::size_t FindWindows() {
+        const std::size_t a = Find(WindowsWordStart, std::max(FWindowsStart, FWindowsCleanTo));
+        if (a != None) FWindowsCleanTo = a;
+        return a;
+    }
+
+    std::size_t FirstWordFrom(std::size_t start, bool& windows) {
+        const std::size_t a = FindIso(start);
+        windows = a == None;
+        return windows ? FindWindows() : a;
+    }
+
+    // Returns false when the word at a stays as written.
+    bool DecodeWordAt(std::size_t a) {
+        const std::size_t q1 = Find("?", a + IsoWordStart.size());
+        if (q1 == None) return false;
+        const std::size_t q2 = Find("?", q1 + 1);
+        if (q2 == None) return false;
+        const std::size_t c = Find("?=", q2 + 1);
+        if (c == None) return false;
+
+        MoveGapTo(a);
+        const std::string_view word = From(a).substr(0, c + 2 - a);
+        const std::string_view charset = word.substr(2, q1 - a - 2);
+        const char encoding = word[q1 + 1 - a];
+        const std::string_view text = word.substr(q2 + 1 - a, c - q2 - 1);
+        FDecoded.clear();
+        if (encoding == 'Q' || encoding == 'q')
+            DecodeQText(text, FDecoded);
+        else
+            DecodeBText(text, FDecoded);
+        if (LocaleSameTextIgnoreCase(charset, "ISO-2022-JP")) FDecoded = Iso2022JpToShiftJis(FDecoded);
+        Replace(a, c + 2, FDecoded);
+        return true;
+    }
+
+    std::string FBuffer;
+    std::string FDecoded;  // the word being decoded
+    std::size_t FGap = 0;
+    std::size_t FRight;
+    std::size_t FWindowsStart = 0;
+    std::size_t FWindowsCleanTo = 0;
+    std::size_t FDeadFrom = None;
+    std::size_t FIsoCleanFrom = None;
+    TRange FHole;
 };
 
 // =====================================================================

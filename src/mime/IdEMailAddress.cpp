@@ -10,6 +10,10 @@
 namespace {
 
 constexpr std::string_view BlankAndTab = " \t";
+// The classes as sets, built once: each address of a long list is checked against them.
+constexpr TByteSet AtomCharSet(AtomChars);
+constexpr TByteSet DisplayNameCharSet(DisplayNameChars);
+constexpr TByteSet QuoteEscapeCharSet(QuoteEscapeChars);
 
 // The scanner of one mailbox text. It eats the rest from the front, one
 // found character at a time; what it keeps goes to the item's Name or
@@ -222,23 +226,22 @@ std::string TIdEMailAddressItem::BracketedAddress() const {
     std::string local = at == std::string::npos ? std::string() : Address.substr(0, at);
     const std::string domain = at == std::string::npos ? std::string() : Address.substr(at);
 
-    std::size_t p = PosOfCharNotIn(AtomChars, local);
+    const std::size_t p = PosOfCharNotIn(AtomCharSet, local);
     if (p == 0 || local[p - 1] == '.') return Name.empty() ? local + domain : "<" + local + domain + ">";
 
+    // Walked once: the local part of a hostile address may be megabytes long.
     std::string quoted = "\"";
-    while (p > 0) {
-        quoted.append(local, 0, p - 1);
-        if (QuoteEscapeChars.find(local[p - 1]) != std::string_view::npos) quoted += '\\';
-        quoted += local[p - 1];
-        local.erase(0, p);
-        p = PosOfCharNotIn(AtomChars, local);
+    quoted.reserve(local.size() + local.size() / 4 + 2);
+    for (char c : local) {
+        if (QuoteEscapeCharSet.Contains(c) && !AtomCharSet.Contains(c)) quoted += '\\';
+        quoted += c;
     }
-    return "<" + quoted + local + "\"" + domain + ">";
+    return "<" + quoted + "\"" + domain + ">";
 }
 
 std::string TIdEMailAddressItem::FormatText() const {
     if (Name.empty() || AsciiUpperCase(Address) == Name) return BracketedAddress();
-    if (PosOfCharNotIn(DisplayNameChars, Name) == 0) return Name + " " + BracketedAddress();
+    if (PosOfCharNotIn(DisplayNameCharSet, Name) == 0) return Name + " " + BracketedAddress();
     return QuoteWithEscapes(Name) + " " + BracketedAddress();
 }
 

@@ -1,5 +1,9 @@
 #include "mime/IdHeaderList.h"
 
+#include <algorithm>
+
+#include "base/CharScan.h"
+#include "base/LineBreaks.h"
 #include "base/StrUtils.h"
 
 namespace {
@@ -11,7 +15,7 @@ constexpr TByteSet FoldBreakChars{"\t ,"};
 // LF does; inside a value each becomes CR LF, so that it is folded and kept
 // inside its header like one.
 std::string WithCrLfBreaks(std::string_view text) {
-    if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
+    if (!HoldsLineBreak(text)) return std::string(text);
     std::string result;
     result.reserve(text.size() + 8);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -119,15 +123,47 @@ bool TIdHeaderList::IsContinuationLine(int index) const {
     return !line.empty() && IsBlankOrTab(line.front());
 }
 
-std::string TIdHeaderList::NameOfLine(int index) const {
-    const std::string line = CaseSensitiveNames ? LineAt(index) : AsciiUpperCase(LineAt(index));
-    const std::size_t colon = TextPos(TrimBlanksRight(Separator), line);
-    return colon == 0 ? std::string() : line.substr(0, colon - 1);
+// The separator as names end at: without its blanks at the end.
+std::string TIdHeaderList::NameSeparator() const { return TrimBlanksRight(Separator); }
+
+// The length of the name in front of separator, 0 when there is none.
+// Names compare without regard to ASCII case unless CaseSensitiveNames is set.
+std::size_t TIdHeaderList::NameLengthOf(std::string_view line, std::string_view separator) const {
+    if (separator.empty()) return 0;
+    const bool letters = std::any_of(separator.begin(), separator.end(),
+                                     [](char c) { return AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'Z'; });
+    if (!letters) {
+        const std::size_t at = line.find(separator);
+        return at == std::string_view::npos ? 0 : at;
+    }
+    const auto same = [this](char c, char s) { return (CaseSensitiveNames ? c : AsciiUpper(c)) == s; };
+    const auto at = std::search(line.begin(), line.end(), separator.begin(), separator.end(), same);
+    return at == line.end() ? 0 : static_cast<std::size_t>(at - line.begin());
 }
 
+std::string TIdHeaderList::NameOfLine(int index) const {
+    const std::string_view line = LineAt(index);
+    const std::string_view name = line.substr(0, NameLengthOf(line, NameSeparator()));
+    return CaseSensitiveNames ? std::string(name) : AsciiUpperCase(name);
+}
+
+// Every value read walks every header line, and a hostile header may have a
+// million (continuation) lines, each up to the line limit long: a line is
+// looked at only as far as the name sought and the separator behind it.
 int TIdHeaderList::FindName(std::string_view name) const {
-    for (int i = 0; i < LineCount(); ++i)
-        if (LocaleSameTextIgnoreCase(NameOfLine(i), name)) return i;
+    const std::string separator = NameSeparator();
+    for (int i = 0; i < LineCount(); ++i) {
+        std::string_view line = FItems[static_cast<std::size_t>(i)];
+        if (!name.empty()) {
+            // Most lines differ in the first letter: continuation lines all,
+            // since no letter is a blank in any case.
+            if (line.empty() || (IsBlankOrTab(line[0]) && !IsBlankOrTab(name[0])) ||
+                !LocaleSameTextIgnoreCase(line.substr(0, 1), name.substr(0, 1)))
+                continue;
+            line = line.substr(0, name.size() + separator.size());
+        }
+        if (LocaleSameTextIgnoreCase(line.substr(0, NameLengthOf(line, separator)), name)) return i;
+    }
     return -1;
 }
 
@@ -140,7 +176,7 @@ std::string TIdHeaderList::ValueOfLine(int index) const {
         for (int next = index + 1; IsContinuationLine(next); ++next) {
             TrimBlanksInPlace(value);
             value += ' ';
-            value += TrimBlanks(FItems[static_cast<std::size_t>(next)]);
+            value += TrimmedBlanks(FItems[static_cast<std::size_t>(next)]);
         }
     }
     TrimBlanksInPlace(value);
@@ -150,7 +186,11 @@ std::string TIdHeaderList::ValueOfLine(int index) const {
 std::string TIdHeaderList::ReadValue(std::string_view name) const { return ValueOfLine(FindName(name)); }
 
 void TIdHeaderList::RemoveContinuationLines(int index) {
-    while (IsContinuationLine(index + 1)) Delete(index + 1);
+    int end = index + 1;
+    while (IsContinuationLine(end)) ++end;
+    // One erase for the whole run: one line at a time would move every line
+    // behind it again for each.
+    FItems.erase(FItems.begin() + index + 1, FItems.begin() + end);
 }
 
 TStringList HeaderLinePieces(std::string_view text) {

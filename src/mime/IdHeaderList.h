@@ -47,4 +47,6 @@ public:
 
 private:
     bool IsContinuationLine(int index) const;
+    std::string NameSeparator() const;
+    std::size_t NameLengthOf(std::string_view line, std::string_view separator) const;
 };

@@ -12,8 +12,9 @@
 class TIdMIMEBoundary {
 public:
     void ClearAll() { FBoundaries.clear(); }
-    // "" when the stack is empty.
-    std::string Top() const { return FBoundaries.empty() ? std::string() : FBoundaries.back(); }
+    // "" when the stack is empty. A view, not a copy: every body line is
+    // compared against it, and a hostile boundary may be megabytes long.
+    std::string_view Top() const { return FBoundaries.empty() ? std::string_view() : FBoundaries.back(); }
     // Ignores an empty boundary and a repeat of the current top (only the top
     // is compared, so a deeper entry may come again).
     void Push(std::string_view boundary);

@@ -69,7 +69,7 @@ std::unique_ptr<TIdDecoder> ContentDecoderFor(TTransferForm form) {
 // ---- the probe ----
 
 std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderInfoMIME::ProbeLine(TIdMessage& message, const std::string& line) {
-    const std::string boundary = message.BoundaryStack.Top();
+    const std::string_view boundary = message.BoundaryStack.Top();
     if (line.size() >= 2 && line[0] == '-' && line[1] == '-' &&
         LocaleSameTextIgnoreCase(std::string_view(line).substr(2), boundary))
         return std::make_unique<TIdMessageDecoderMIME>(message);

@@ -75,10 +75,11 @@ void TIdMessageWriter::ReportStatus(const std::string& text) {
 // ---- Output ----
 
 void TIdMessageWriter::SendBodyBytes(std::string_view bytes) {
+    TLineBreakFinder breaks(bytes);
     std::size_t start = 0;
     while (start < bytes.size()) {
         if (FAtLineStart && bytes[start] == '.') FConnection.SendBytes(".");
-        std::size_t end = FindLineBreak(bytes, start);
+        std::size_t end = breaks.Next(start);
         FAtLineStart = end != std::string_view::npos;
         if (!FAtLineStart) end = bytes.size();
         while (end < bytes.size() && IsLineBreak(bytes[end])) ++end;
@@ -97,7 +98,7 @@ void TIdMessageWriter::SendBodyLines(const TStrings& lines) {
 }
 
 void TIdMessageWriter::SendHeaderLine(std::string_view text) {
-    if (text.find_first_of("\r\n") == std::string_view::npos) {
+    if (!HoldsLineBreak(text)) {
         SendBodyLine(text);
         return;
     }

@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, SplitLinesTest,
                                            SplitCase{"a\r\n\r\nb", {"a", "", "b"}},
                                            SplitCase{"a\rb\nc\r\nd", {"a", "b", "c", "d"}}, SplitCase{"\n", {""}},
                                            SplitCase{"a\n\rb", {"a", "", "b"}}, SplitCase{"a\r\n\r\n", {"a", ""}},
-                                           SplitCase{"ab\r\rcd\r\n\nef", {"ab", "", "cd", "", "ef"}}));
+                                           SplitCase{"ab\r\rcd\r\n\nef", {"ab", "", "cd", "", "ef"}},
+                                           SplitCase{"a\rb\rc\nd\re", {"a", "b", "c", "d", "e"}},
+                                           SplitCase{"a\r\rb\n\nc\r", {"a", "", "b", "", "c"}}));
 
 TEST(LinesStream, AZeroByteEndsTheTextAndEveryByteCountsAsWritten) {
     const std::pair<std::string, std::vector<std::string>> cases[] = {

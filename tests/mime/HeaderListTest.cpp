@@ -57,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"blanks around folds collapse", {"Subject:  a  ", "   ", "  b "}, "Subject", "a b"},
         ReadCase{"absent header", {"From: x"}, "To", ""},
         ReadCase{"value keeps later colons", {"Date: 12:30:00"}, "Date", "12:30:00"},
+        ReadCase{"a continuation line names no header", {"X: a", " Subject: b", "Subject: c"}, "Subject", "c"},
+        ReadCase{"a colon earlier in the line ends the name", {"Sub:ject: a", "Subject: b"}, "Sub", "ject: a"},
+        ReadCase{"a longer name is another header", {"Subjects: a", "Subject: b"}, "Subject", "b"},
         ReadCase{"Cyrillic names compare by the locale", {"\xF2\xE5\xEC\xE0: x"}, "\xD2\xC5\xCC\xC0", "x"},
         ReadCase{"empty list", {}, "Subject", ""}));
 

@@ -205,6 +205,38 @@ TEST(HeaderRandom, DecodeEncodedWordsFollowsTheWordOrderOnAnyInput) {
     EXPECT_GT(decodedSome, Rounds / 10) << "the inputs should exercise decoding";
 }
 
+// Long values of whole words, some decoding into further words, some
+// broken: the decoder's record of what it has searched already must never
+// let it pass over a word the steps would decode.
+TEST(HeaderRandom, LongValuesOfWordsDecodeAsTheStepsRead) {
+    const std::vector<std::string> words = {"=?ISO-8859-1?Q?a?=",
+                                            "=?iso-8859-1?b?QUJD?=",
+                                            "=?WINDOWS-1251?Q?w?=",
+                                            "=?windows-1252?B?dw==?=",
+                                            "=?WINDOWS-1252?B?PT9JU08tODg1OS0xP1E/eD89?=",    // "=?ISO-8859-1?Q?x?="
+                                            "=?ISO-8859-1?B?PT9JU08tODg1OS0xP1E/eD89?=",      // the same
+                                            "=?ISO-8859-1?B?PT9XSU5ET1dTLTEyNTI/UT95Pz0=?=",  // a WINDOWS word
+                                            "=?ISO-8859-1?B?YT0/SVNPLTg4NTktMT9RP3o=?=",      // "a=?ISO-8859-1?Q?z"
+                                            "=?WINDOWS-1252?B?YT0/SVNPLTg4NTktMT9RP3o=?="};   // the same
+    const std::vector<std::string> between = {" ", "\r\n ", "x", "=?IS", "O", "?=", "?", "=?ISO-8859-1?Q?"};
+    TRandomText random(Seed + 2);
+    int decodedAll = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        std::string input;
+        const int count = 1 + random.Below(60);
+        for (int i = 0; i < count; ++i) {
+            const bool word = random.Below(8) != 0;
+            const auto& pool = word ? words : between;
+            input += pool[static_cast<std::size_t>(random.Below(static_cast<int>(pool.size())))];
+            if (word) input += ' ';
+        }
+        const TDecodeOutcome got = Outcome(DecodeEncodedWords, input);
+        ASSERT_EQ(got, Outcome(TPlainWordDecoder::Decode, input)) << Escaped(input);
+        if (got.error.empty() && got.value.find("=?") == std::string::npos) ++decodedAll;
+    }
+    EXPECT_GT(decodedAll, Rounds / 40) << "the inputs should exercise decoding whole values";
+}
+
 // Many broken words behind many good ones: examined again after every
 // decoded word, the broken ones would keep this running for hours.
 TEST(HeaderRandom, ManyBrokenWordsBehindGoodOnesFinish) {

@@ -1,0 +1,94 @@
+// Shapes a hostile sender can put in one message, each read as the window
+// reads a selected row (the last one also written back, as the writer
+// writes a read message). Each runs at n and 4n and prints its growth: the
+// time must grow like the message (the complexity report reads "N"), and
+// every shape at 4 MB must be read in under 0.1 s.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "BenchSupport.h"
+#include "HostileShapes.h"
+#include "MessageDump.h"
+#include "base/Streams.h"
+#include "mail/ReceivedMessageView.h"
+#include "mime/IdMessage.h"
+#include "mime/IdMessageWriter.h"
+
+namespace {
+
+using TShape = std::function<std::string(std::size_t)>;
+
+// Each raw message is built once per size and kept for the repetitions.
+const std::string& RawMessage(const char* name, const TShape& shape, std::size_t count) {
+    static std::map<std::pair<std::string, std::size_t>, std::string> made;
+    auto& raw = made[{name, count}];
+    if (raw.empty()) raw = EmlToRawMessage(shape(count));
+    return raw;
+}
+
+void ReportSize(benchmark::State& state, const std::string& raw) {
+    state.SetComplexityN(static_cast<std::int64_t>(raw.size()));
+    state.counters["MB"] = static_cast<double>(raw.size()) / 1e6;
+    ReportMBps(state, static_cast<double>(raw.size()));
+}
+
+// Read and shown as a selected row: the reading and the view of its text.
+void ReadAsTheWindowDoes(benchmark::State& state, const char* name, const TShape& shape) {
+    KeepFreedMemory();
+    const std::string& raw = RawMessage(name, shape, static_cast<std::size_t>(state.range(0)));
+    TIdMessage message;
+    for (auto _ : state) {
+        ReadReceivedMessage(message, raw);
+        const TReceivedMessageView view = ViewOfMessage(message);
+        benchmark::DoNotOptimize(view.TextLines.LineCount());
+    }
+    ReportSize(state, raw);
+}
+
+void BM_BareCrLines(benchmark::State& state) { ReadAsTheWindowDoes(state, "cr", MessageWithBareCrLines); }
+void BM_EncodedWordsInFoldedSubject(benchmark::State& state) {
+    ReadAsTheWindowDoes(state, "words", MessageWithEncodedWordSubject);
+}
+void BM_QuotedLocalPart(benchmark::State& state) {
+    ReadAsTheWindowDoes(state, "local", MessageWithLongQuotedLocalPart);
+}
+void BM_LongBoundaryWithPreamble(benchmark::State& state) {
+    ReadAsTheWindowDoes(state, "boundary", MessageWithLongBoundaryAndPreamble);
+}
+
+// A read message written back by the writer, its header folded over many lines.
+void BM_WriteBackFoldedHeader(benchmark::State& state) {
+    KeepFreedMemory();
+    const std::string& raw = RawMessage("folded", MessageWithFoldedSubject, static_cast<std::size_t>(state.range(0)));
+    TIdMessage message;
+    for (auto _ : state) {
+        ReadReceivedMessage(message, raw);
+        TMemoryStream written;
+        WriteMessageToStream(message, written);
+        benchmark::DoNotOptimize(written.Size());
+    }
+    ReportSize(state, raw);
+}
+
+// n and 4n, the bigger one about 4 MB.
+constexpr std::int64_t BareCrLines = 200'000;  // 5 bytes a line, base64: ~1.35 MB, then ~5.4 MB
+constexpr std::int64_t EncodedWords = 50'000;  // ~22 bytes a word: ~1.1 MB, then ~4.4 MB
+constexpr std::int64_t LocalPartBytes = 1 << 20;
+constexpr std::int64_t BoundaryBytes = 256 << 10;  // 4 bytes a character: ~1 MB, then ~4 MB
+constexpr std::int64_t ContinuationLines = 128'000;
+
+#define RQ_SHAPE(bm, n) BENCHMARK(bm)->Arg(n)->Arg(4 * (n))->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)
+
+RQ_SHAPE(BM_BareCrLines, BareCrLines);
+RQ_SHAPE(BM_EncodedWordsInFoldedSubject, EncodedWords);
+RQ_SHAPE(BM_QuotedLocalPart, LocalPartBytes);
+RQ_SHAPE(BM_LongBoundaryWithPreamble, BoundaryBytes);
+RQ_SHAPE(BM_WriteBackFoldedHeader, ContinuationLines);
+
+}  // namespace
+
+BENCHMARK_MAIN();
