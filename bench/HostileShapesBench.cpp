@@ -44,7 +44,7 @@ void ReadAsTheWindowDoes(benchmark::State& state, const char* name, const TShape
     for (auto _ : state) {
         ReadReceivedMessage(message, raw);
         const TReceivedMessageView view = ViewOfMessage(message);
-        benchmark::DoNotOptimize(view.TextLines.LineCount());
+        benchmark::DoNotOptimize(view.Text.size());
     }
     ReportSize(state, raw);
 }

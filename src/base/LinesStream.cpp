@@ -10,13 +10,14 @@ std::size_t TLinesStream::Write(const void* buffer, std::size_t count) {
         text = text.substr(0, nul);
         FEnded = true;
     }
+    TLineBreakFinder breaks(text);
     std::size_t start = 0;
     if (FAfterCR && !text.empty()) {
         if (text[0] == '\n') start = 1;
         FAfterCR = false;
     }
     while (start < text.size()) {
-        const std::size_t end = FindLineBreak(text, start);
+        const std::size_t end = breaks.Next(start);
         if (end == std::string_view::npos) {
             FPending.append(text.substr(start));
             break;

@@ -26,9 +26,7 @@ std::vector<std::string> Lines(const TStrings& lines) { return {lines.begin(), l
 std::vector<TShapeCase> ShapeCases() {
     return {
         {"bare CR lines in a base64 text", MessageWithBareCrLines(3),
-         [](TIdMessage& m) {
-             EXPECT_EQ(Lines(ViewOfMessage(m).TextLines), (std::vector<std::string>{"line", "line", "line"}));
-         }},
+         [](TIdMessage& m) { EXPECT_EQ(ViewOfMessage(m).Text, "line\nline\nline"); }},
         {"ISO and WINDOWS words taking turns in a folded Subject", MessageWithEncodedWordSubject(5),
          [](TIdMessage& m) { EXPECT_EQ(m.Subject, "w w w w w"); }},
         {"a quoted local part on one line", MessageWithLongQuotedLocalPart(60),
