@@ -150,21 +150,39 @@ std::string TIdHeaderList::NameOfLine(int index) const {
 // Every value read walks every header line, and a hostile header may have a
 // million (continuation) lines, each up to the line limit long: a line is
 // looked at only as far as the name sought and the separator behind it.
-int TIdHeaderList::FindName(std::string_view name) const {
-    const std::string separator = NameSeparator();
-    for (int i = 0; i < LineCount(); ++i) {
-        std::string_view line = FItems[static_cast<std::size_t>(i)];
-        if (!name.empty()) {
-            // Most lines differ in the first letter: continuation lines all,
-            // since no letter is a blank in any case.
-            if (line.empty() || (IsBlankOrTab(line[0]) && !IsBlankOrTab(name[0])) ||
-                !LocaleSameTextIgnoreCase(line.substr(0, 1), name.substr(0, 1)))
-                continue;
-            line = line.substr(0, name.size() + separator.size());
-        }
-        if (LocaleSameTextIgnoreCase(line.substr(0, NameLengthOf(line, separator)), name)) return i;
+bool TIdHeaderList::LineHasName(std::string_view line, std::string_view name, std::string_view separator) const {
+    if (!name.empty()) {
+        // Most lines differ in the first letter: continuation lines all,
+        // since no letter is a blank in any case.
+        if (line.empty() || (IsBlankOrTab(line[0]) && !IsBlankOrTab(name[0])) ||
+            !LocaleSameTextIgnoreCase(line.substr(0, 1), name.substr(0, 1)))
+            return false;
+        line = line.substr(0, name.size() + separator.size());
     }
-    return -1;
+    return LocaleSameTextIgnoreCase(line.substr(0, NameLengthOf(line, separator)), name);
+}
+
+int TIdHeaderList::FindName(std::string_view name) const { return FindNames({name}).front(); }
+
+std::vector<int> TIdHeaderList::FindNames(const std::vector<std::string_view>& names) const {
+    const std::string separator = NameSeparator();
+    std::vector<int> found(names.size(), -1);
+    std::size_t missing = names.size();
+    // Continuation lines, nearly all lines of a hostile header, are passed
+    // over at one look unless a name could stand on one.
+    const bool namesOnContinuations = std::any_of(
+        names.begin(), names.end(), [](std::string_view name) { return name.empty() || IsBlankOrTab(name[0]); });
+    for (int i = 0; i < LineCount() && missing > 0; ++i) {
+        const std::string_view line = FItems[static_cast<std::size_t>(i)];
+        if (!namesOnContinuations && !line.empty() && IsBlankOrTab(line[0])) continue;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (found[k] == -1 && LineHasName(line, names[k], separator)) {
+                found[k] = i;
+                --missing;
+            }
+        }
+    }
+    return found;
 }
 
 std::string TIdHeaderList::ValueOfLine(int index) const {
@@ -235,7 +253,34 @@ void TIdHeaderList::ReplaceFolded(std::string_view text, int index) {
 }
 
 void TIdHeaderList::WriteValue(std::string_view name, std::string_view value) {
-    int i = FindName(name);
+    WriteValueAt(FindName(name), name, value);
+}
+
+void TIdHeaderList::WriteValues(const std::vector<std::pair<std::string_view, std::string>>& values) {
+    std::vector<std::string_view> names;
+    for (const auto& entry : values) names.push_back(entry.first);
+    std::vector<int> found = FindNames(names);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const int at = found[k];
+        int lastRewritten = at;
+        while (at != -1 && IsContinuationLine(lastRewritten + 1)) ++lastRewritten;
+        const int countBefore = LineCount();
+        WriteValueAt(at, values[k].first, values[k].second);
+        // The lines behind those rewritten moved by what the header gained or
+        // lost. A name written once more, or found among the rewritten lines,
+        // is looked up again: its first line may have just been made or gone.
+        for (std::size_t later = k + 1; later < values.size(); ++later) {
+            if (LocaleSameTextIgnoreCase(names[later], names[k]) ||
+                (found[later] > at && found[later] <= lastRewritten))
+                found[later] = FindName(names[later]);
+            else if (at != -1 && found[later] > lastRewritten)
+                found[later] += LineCount() - countBefore;
+        }
+    }
+}
+
+void TIdHeaderList::WriteValueAt(int index, std::string_view name, std::string_view value) {
+    int i = index;
     if (!value.empty()) {
         if (i == -1) {
             AppendLine({});
@@ -254,4 +299,15 @@ void TIdHeaderList::WriteValue(std::string_view name, std::string_view value) {
         if (FoldOnWrite) RemoveContinuationLines(i);
         Delete(i);
     }
+}
+
+// ---- TIdHeaderValues ----
+
+TIdHeaderValues::TIdHeaderValues(const TIdHeaderList& headers, std::initializer_list<std::string_view> names)
+    : FHeaders(headers), FNames(names), FLines(headers.FindNames(FNames)) {}
+
+std::string TIdHeaderValues::ReadValue(std::string_view name) const {
+    for (std::size_t k = 0; k < FNames.size(); ++k)
+        if (FNames[k] == name) return FHeaders.ValueOfLine(FLines[k]);
+    return FHeaders.ReadValue(name);
 }
