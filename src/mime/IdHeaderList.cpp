@@ -211,8 +211,10 @@ void TIdHeaderList::RemoveContinuationLines(int index) {
     FItems.erase(FItems.begin() + index + 1, FItems.begin() + end);
 }
 
-TStringList HeaderLinePieces(std::string_view text) {
-    const std::string broken = WithCrLfBreaks(text);
+namespace {
+
+// HeaderLinePieces of a text whose line breaks are all CR LF already.
+TStringList PiecesAtCrLf(std::string_view broken) {
     TStringList pieces;
     std::size_t start = 0;
     while (start < broken.size()) {
@@ -234,8 +236,13 @@ TStringList HeaderLinePieces(std::string_view text) {
     return pieces;
 }
 
+}  // namespace
+
+TStringList HeaderLinePieces(std::string_view text) { return PiecesAtCrLf(WithCrLfBreaks(text)); }
+
 TStringList TIdHeaderList::SplitFolded(std::string_view text) const {
-    return HeaderLinePieces(WrapHeaderLine(WithCrLfBreaks(text), FoldBreakText, FoldBreakChars, FoldWidth));
+    // Wrapping adds no break but CR LF: the pieces need no second pass over the breaks.
+    return PiecesAtCrLf(WrapHeaderLine(WithCrLfBreaks(text), FoldBreakText, FoldBreakChars, FoldWidth));
 }
 
 void TIdHeaderList::ReplaceFolded(std::string_view text, int index) {
