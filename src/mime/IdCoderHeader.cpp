@@ -310,6 +310,10 @@ public:
           FJisWords(jisWords) {}
 
     std::string Run() {
+        // Most text has nothing to encode and comes out as it went in: one
+        // look at each byte then does instead of copying it word by word.
+        if (std::none_of(FText.begin(), FText.end(), [this](char c) { return NeedsEncoding(c); }))
+            return std::string(FText);
         std::size_t i = 0;
         const std::size_t n = FText.size();
         while (i < n) {
@@ -334,6 +338,9 @@ public:
 
 private:
     static constexpr std::size_t NoRun = std::string::npos;
+
+    // Delimiters are copied as they stand whatever the set holds.
+    bool NeedsEncoding(char c) const { return FNeedSet.Contains(c) && !HeaderWordDelimiters.Contains(c); }
 
     void CloseRun(std::size_t end) {
         if (FRunStart == NoRun) return;
