@@ -310,10 +310,6 @@ public:
           FJisWords(jisWords) {}
 
     std::string Run() {
-        // Most text has nothing to encode and comes out as it went in: one
-        // look at each byte then does instead of copying it word by word.
-        if (std::none_of(FText.begin(), FText.end(), [this](char c) { return NeedsEncoding(c); }))
-            return std::string(FText);
         std::size_t i = 0;
         const std::size_t n = FText.size();
         while (i < n) {
@@ -338,9 +334,6 @@ public:
 
 private:
     static constexpr std::size_t NoRun = std::string::npos;
-
-    // Delimiters are copied as they stand whatever the set holds.
-    bool NeedsEncoding(char c) const { return FNeedSet.Contains(c) && !HeaderWordDelimiters.Contains(c); }
 
     void CloseRun(std::size_t end) {
         if (FRunStart == NoRun) return;
@@ -499,10 +492,23 @@ std::string DecodeEncodedWords(std::string_view value) { return TEncodedWordDeco
 
 // ---- Writing ----
 
+namespace {
+
+// Whether the encoder would find no word to encode in text and give it back
+// as it stands (delimiters are never encoded, whatever the set holds): one
+// look at each byte then does instead of copying the text word by word.
+bool HoldsNothingToEncode(std::string_view text, const TByteSet& specials) {
+    const TByteSet needSet = AlwaysEncodedChars | specials;
+    return std::none_of(text.begin(), text.end(),
+                        [&](char c) { return needSet.Contains(c) && !HeaderWordDelimiters.Contains(c); });
+}
+
+}  // namespace
+
 std::string EncodeHeaderText(std::string_view text, const TByteSet& specials, char headerEncoding, TTransfer transfer,
                              std::string_view charset) {
-    const std::string converted = transfer == TTransfer::iso2022jp ? ShiftJisToIso2022Jp(text) : std::string(text);
-    if (headerEncoding == '8') return converted;
+    std::string converted = transfer == TTransfer::iso2022jp ? ShiftJisToIso2022Jp(text) : std::string(text);
+    if (headerEncoding == '8' || HoldsNothingToEncode(converted, specials)) return converted;
     return THeaderTextEncoder(converted, specials, headerEncoding, charset, transfer == TTransfer::iso2022jp).Run();
 }
 

@@ -115,6 +115,14 @@ std::string WrapHeaderLine(std::string_view line, std::string_view breakText, co
     return TLineWrapper(line, breakText, breakChars, maxColumn).Run();
 }
 
+namespace {
+
+// A continuation line begins with a blank or TAB: it holds no name that
+// begins with anything else.
+bool CanStandOnContinuation(std::string_view name) { return name.empty() || IsBlankOrTab(name[0]); }
+
+}  // namespace
+
 // ---- TIdHeaderList ----
 
 bool TIdHeaderList::IsContinuationLine(int index) const {
@@ -170,8 +178,7 @@ std::vector<int> TIdHeaderList::FindNames(const std::vector<std::string_view>& n
     std::size_t missing = names.size();
     // Continuation lines, nearly all lines of a hostile header, are passed
     // over at one look unless a name could stand on one.
-    const bool namesOnContinuations = std::any_of(
-        names.begin(), names.end(), [](std::string_view name) { return name.empty() || IsBlankOrTab(name[0]); });
+    const bool namesOnContinuations = std::any_of(names.begin(), names.end(), CanStandOnContinuation);
     for (int i = 0; i < LineCount() && missing > 0; ++i) {
         const std::string_view line = FItems[static_cast<std::size_t>(i)];
         if (!namesOnContinuations && !line.empty() && IsBlankOrTab(line[0])) continue;
@@ -246,17 +253,19 @@ TStringList TIdHeaderList::SplitFolded(std::string_view text) const {
 }
 
 void TIdHeaderList::ReplaceFolded(std::string_view text, int index) {
-    const TStringList pieces = SplitFolded(text);
+    TStringList pieces = SplitFolded(text);
     if (pieces.IsEmpty()) {
         // A header line of blanks only: nothing of it can be written.
         Delete(index);
         return;
     }
-    LineAt(index) = pieces.LineAt(pieces.LineCount() - 1);
-    // All leading pieces in one insertion: one at a time would move the
-    // pieces already placed again for every new one.
-    const auto& items = pieces.Items();
-    FItems.insert(FItems.begin() + index, items.begin(), items.end() - 1);
+    const int leading = pieces.LineCount() - 1;
+    LineAt(index) = std::move(pieces.LineAt(leading));
+    // Room for all leading pieces in one insertion: one at a time would move
+    // the pieces already placed again for every new one. They are moved in,
+    // not copied.
+    FItems.insert(FItems.begin() + index, static_cast<std::size_t>(leading), std::string());
+    for (int i = 0; i < leading; ++i) FItems[static_cast<std::size_t>(index + i)] = std::move(pieces.LineAt(i));
 }
 
 void TIdHeaderList::WriteValue(std::string_view name, std::string_view value) {
@@ -269,18 +278,17 @@ void TIdHeaderList::WriteValues(const std::vector<std::pair<std::string_view, st
     std::vector<int> found = FindNames(names);
     for (std::size_t k = 0; k < values.size(); ++k) {
         const int at = found[k];
-        int lastRewritten = at;
-        while (at != -1 && IsContinuationLine(lastRewritten + 1)) ++lastRewritten;
         const int countBefore = LineCount();
         WriteValueAt(at, values[k].first, values[k].second);
-        // The lines behind those rewritten moved by what the header gained or
-        // lost. A name written once more, or found among the rewritten lines,
-        // is looked up again: its first line may have just been made or gone.
+        // The lines behind the header written moved by what it gained or
+        // lost. A name written once more, or one that may have stood on a
+        // continuation line just rewritten, is looked up again: its first
+        // line may have just been made or gone.
         for (std::size_t later = k + 1; later < values.size(); ++later) {
             if (LocaleSameTextIgnoreCase(names[later], names[k]) ||
-                (found[later] > at && found[later] <= lastRewritten))
+                (found[later] > at && CanStandOnContinuation(names[later])))
                 found[later] = FindName(names[later]);
-            else if (at != -1 && found[later] > lastRewritten)
+            else if (at != -1 && found[later] > at)
                 found[later] += LineCount() - countBefore;
         }
     }

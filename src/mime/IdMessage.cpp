@@ -168,13 +168,13 @@ TIdHeaderList TIdMessage::BuildHeaderLines() {
 
     TIdHeaderList headers;
     headers.CopyFrom(HeaderLines);
-    std::vector<std::pair<std::string_view, std::string>> values{
-        {"From", encoding.Address(From)},
-        {"Subject", encoding.Text(Subject)},
-        {"To", encoding.Addresses(Recipients)},
-        {"Cc", encoding.Addresses(CCList)},
-        {"Newsgroups", NewsGroups.JoinWithCommas()},
-    };
+    // Added one by one: a list written in braces would copy every value.
+    std::vector<std::pair<std::string_view, std::string>> values;
+    values.emplace_back("From", encoding.Address(From));
+    values.emplace_back("Subject", encoding.Text(Subject));
+    values.emplace_back("To", encoding.Addresses(Recipients));
+    values.emplace_back("Cc", encoding.Addresses(CCList));
+    values.emplace_back("Newsgroups", NewsGroups.JoinWithCommas());
     if (mime) {
         values.emplace_back("Content-Type", ContentType);
         if (Parts.Count() > 0) values.emplace_back("MIME-Version", "1.0");

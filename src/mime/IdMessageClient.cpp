@@ -53,7 +53,7 @@ std::string TIdMessageClient::ReadMessageHeader(TIdMessage& message, const std::
     for (;;) {
         line = ReceiveLine();
         if (terminator.empty() ? line.empty() || line == "." : line == terminator) break;
-        if (!line.empty()) message.HeaderLines.AppendLine(line);
+        if (!line.empty()) message.HeaderLines.AppendLine(std::move(line));
     }
     message.ReadHeaderFields();
     return line;
