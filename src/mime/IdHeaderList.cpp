@@ -40,7 +40,10 @@ public:
 
     std::string Run() {
         FResult.reserve(FLine.size() + FLine.size() / 16);
-        while (FPos <= Length()) Step();
+        while (FPos <= Length()) {
+            SkipOrdinaryBytes();
+            if (FPos <= Length()) Step();
+        }
         AppendPiece(FLineStart, Length());
         return std::move(FResult);
     }
@@ -58,6 +61,22 @@ private:
     bool BreakTextStartsAt(std::int64_t pos) const {
         const auto candidate = FLine.substr(static_cast<std::size_t>(pos - 1), FBreakText.size());
         return LocaleSameTextIgnoreCase(candidate, FBreakText);
+    }
+
+    bool IsOrdinary(char c) const {
+        return !(!FBreakText.empty() && c == FBreakText.front()) && !FBreakChars.Contains(c) && c != '"';
+    }
+
+    // Passes over bytes that only move the column, as Step would, up to the
+    // first one that may make a cut: per byte, a value megabytes long.
+    void SkipOrdinaryBytes() {
+        const bool cutPossible = !FInQuote && FBreakPos > FLineStart;
+        std::int64_t room = cutPossible ? FMaxColumn - FColumn : Length();
+        while (room > 0 && FPos <= Length() && IsOrdinary(At(FPos))) {
+            ++FPos;
+            ++FColumn;
+            --room;
+        }
     }
 
     // The program's code page (windows-1251) is single-byte: no character
