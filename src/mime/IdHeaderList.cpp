@@ -189,7 +189,12 @@ bool TIdHeaderList::LineHasName(std::string_view line, std::string_view name, st
     return LocaleSameTextIgnoreCase(line.substr(0, NameLengthOf(line, separator)), name);
 }
 
-int TIdHeaderList::FindName(std::string_view name) const { return FindNames({name}).front(); }
+int TIdHeaderList::FindName(std::string_view name) const {
+    const std::string separator = NameSeparator();
+    for (int i = 0; i < LineCount(); ++i)
+        if (LineHasName(FItems[static_cast<std::size_t>(i)], name, separator)) return i;
+    return -1;
+}
 
 std::vector<int> TIdHeaderList::FindNames(const std::vector<std::string_view>& names) const {
     const std::string separator = NameSeparator();

@@ -63,8 +63,8 @@ private:
 
 // Values of a header list read by name, the lines holding the names asked
 // for found in one walk: a header folded over a million lines would
-// otherwise be walked once for every value. The list must not change while
-// this is in use.
+// otherwise be walked once for every value. The list must not change, and
+// the names must stay, while this is in use.
 class TIdHeaderValues {
 public:
     TIdHeaderValues(const TIdHeaderList& headers, std::initializer_list<std::string_view> names);
