@@ -78,8 +78,8 @@ void BM_WriteBackFoldedHeader(benchmark::State& state) {
 constexpr std::int64_t BareCrLines = 200'000;  // 5 bytes a line, base64: ~1.35 MB, then ~5.4 MB
 constexpr std::int64_t EncodedWords = 50'000;  // ~22 bytes a word: ~1.1 MB, then ~4.4 MB
 constexpr std::int64_t LocalPartBytes = 1 << 20;
-constexpr std::int64_t BoundaryBytes = 256 << 10;  // 4 bytes a character: ~1 MB, then ~4 MB
-constexpr std::int64_t ContinuationLines = 128'000;
+constexpr std::int64_t BoundaryBytes = 256 << 10;    // 4 bytes a character: ~1 MB, then ~4 MB
+constexpr std::int64_t ContinuationLines = 144'000;  // 7 bytes a line: ~1 MB, then ~4 MB
 
 #define RQ_SHAPE(bm, n) BENCHMARK(bm)->Arg(n)->Arg(4 * (n))->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)
 

@@ -21,7 +21,9 @@ public:
     const std::string& LineAt(int index) const;
     std::string& LineAt(int index);
 
-    void AppendLine(std::string line) { FItems.push_back(std::move(line)); }
+    // A line handed over is moved in once, not moved into a parameter first.
+    void AppendLine(std::string&& line) { FItems.push_back(std::move(line)); }
+    void AppendLine(const std::string& line) { FItems.push_back(line); }
     void Insert(int index, std::string line);
     void Delete(int index);
     void Clear() { FItems.clear(); }

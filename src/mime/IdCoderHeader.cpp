@@ -492,10 +492,23 @@ std::string DecodeEncodedWords(std::string_view value) { return TEncodedWordDeco
 
 // ---- Writing ----
 
+namespace {
+
+// Whether the encoder would find no word to encode in text and give it back
+// as it stands (delimiters are never encoded, whatever the set holds): one
+// look at each byte then does instead of copying the text word by word.
+bool HoldsNothingToEncode(std::string_view text, const TByteSet& specials) {
+    const TByteSet needSet = AlwaysEncodedChars | specials;
+    return std::none_of(text.begin(), text.end(),
+                        [&](char c) { return needSet.Contains(c) && !HeaderWordDelimiters.Contains(c); });
+}
+
+}  // namespace
+
 std::string EncodeHeaderText(std::string_view text, const TByteSet& specials, char headerEncoding, TTransfer transfer,
                              std::string_view charset) {
-    const std::string converted = transfer == TTransfer::iso2022jp ? ShiftJisToIso2022Jp(text) : std::string(text);
-    if (headerEncoding == '8') return converted;
+    std::string converted = transfer == TTransfer::iso2022jp ? ShiftJisToIso2022Jp(text) : std::string(text);
+    if (headerEncoding == '8' || HoldsNothingToEncode(converted, specials)) return converted;
     return THeaderTextEncoder(converted, specials, headerEncoding, charset, transfer == TTransfer::iso2022jp).Run();
 }
 

@@ -40,7 +40,10 @@ public:
 
     std::string Run() {
         FResult.reserve(FLine.size() + FLine.size() / 16);
-        while (FPos <= Length()) Step();
+        while (FPos <= Length()) {
+            SkipOrdinaryBytes();
+            if (FPos <= Length()) Step();
+        }
         AppendPiece(FLineStart, Length());
         return std::move(FResult);
     }
@@ -58,6 +61,22 @@ private:
     bool BreakTextStartsAt(std::int64_t pos) const {
         const auto candidate = FLine.substr(static_cast<std::size_t>(pos - 1), FBreakText.size());
         return LocaleSameTextIgnoreCase(candidate, FBreakText);
+    }
+
+    bool IsOrdinary(char c) const {
+        return !(!FBreakText.empty() && c == FBreakText.front()) && !FBreakChars.Contains(c) && c != '"';
+    }
+
+    // Passes over bytes that only move the column, as Step would, up to the
+    // first one that may make a cut: per byte, a value megabytes long.
+    void SkipOrdinaryBytes() {
+        const bool cutPossible = !FInQuote && FBreakPos > FLineStart;
+        std::int64_t room = cutPossible ? FMaxColumn - FColumn : Length();
+        while (room > 0 && FPos <= Length() && IsOrdinary(At(FPos))) {
+            ++FPos;
+            ++FColumn;
+            --room;
+        }
     }
 
     // The program's code page (windows-1251) is single-byte: no character
@@ -115,6 +134,14 @@ std::string WrapHeaderLine(std::string_view line, std::string_view breakText, co
     return TLineWrapper(line, breakText, breakChars, maxColumn).Run();
 }
 
+namespace {
+
+// A continuation line begins with a blank or TAB: it holds no name that
+// begins with anything else.
+bool CanStandOnContinuation(std::string_view name) { return name.empty() || IsBlankOrTab(name[0]); }
+
+}  // namespace
+
 // ---- TIdHeaderList ----
 
 bool TIdHeaderList::IsContinuationLine(int index) const {
@@ -150,21 +177,43 @@ std::string TIdHeaderList::NameOfLine(int index) const {
 // Every value read walks every header line, and a hostile header may have a
 // million (continuation) lines, each up to the line limit long: a line is
 // looked at only as far as the name sought and the separator behind it.
+bool TIdHeaderList::LineHasName(std::string_view line, std::string_view name, std::string_view separator) const {
+    if (!name.empty()) {
+        // Most lines differ in the first letter: continuation lines all,
+        // since no letter is a blank in any case.
+        if (line.empty() || (IsBlankOrTab(line[0]) && !IsBlankOrTab(name[0])) ||
+            !LocaleSameTextIgnoreCase(line.substr(0, 1), name.substr(0, 1)))
+            return false;
+        line = line.substr(0, name.size() + separator.size());
+    }
+    return LocaleSameTextIgnoreCase(line.substr(0, NameLengthOf(line, separator)), name);
+}
+
 int TIdHeaderList::FindName(std::string_view name) const {
     const std::string separator = NameSeparator();
-    for (int i = 0; i < LineCount(); ++i) {
-        std::string_view line = FItems[static_cast<std::size_t>(i)];
-        if (!name.empty()) {
-            // Most lines differ in the first letter: continuation lines all,
-            // since no letter is a blank in any case.
-            if (line.empty() || (IsBlankOrTab(line[0]) && !IsBlankOrTab(name[0])) ||
-                !LocaleSameTextIgnoreCase(line.substr(0, 1), name.substr(0, 1)))
-                continue;
-            line = line.substr(0, name.size() + separator.size());
-        }
-        if (LocaleSameTextIgnoreCase(line.substr(0, NameLengthOf(line, separator)), name)) return i;
-    }
+    for (int i = 0; i < LineCount(); ++i)
+        if (LineHasName(FItems[static_cast<std::size_t>(i)], name, separator)) return i;
     return -1;
+}
+
+std::vector<int> TIdHeaderList::FindNames(const std::vector<std::string_view>& names) const {
+    const std::string separator = NameSeparator();
+    std::vector<int> found(names.size(), -1);
+    std::size_t missing = names.size();
+    // Continuation lines, nearly all lines of a hostile header, are passed
+    // over at one look unless a name could stand on one.
+    const bool namesOnContinuations = std::any_of(names.begin(), names.end(), CanStandOnContinuation);
+    for (int i = 0; i < LineCount() && missing > 0; ++i) {
+        const std::string_view line = FItems[static_cast<std::size_t>(i)];
+        if (!namesOnContinuations && !line.empty() && IsBlankOrTab(line[0])) continue;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (found[k] == -1 && LineHasName(line, names[k], separator)) {
+                found[k] = i;
+                --missing;
+            }
+        }
+    }
+    return found;
 }
 
 std::string TIdHeaderList::ValueOfLine(int index) const {
@@ -193,8 +242,10 @@ void TIdHeaderList::RemoveContinuationLines(int index) {
     FItems.erase(FItems.begin() + index + 1, FItems.begin() + end);
 }
 
-TStringList HeaderLinePieces(std::string_view text) {
-    const std::string broken = WithCrLfBreaks(text);
+namespace {
+
+// HeaderLinePieces of a text whose line breaks are all CR LF already.
+TStringList PiecesAtCrLf(std::string_view broken) {
     TStringList pieces;
     std::size_t start = 0;
     while (start < broken.size()) {
@@ -216,26 +267,59 @@ TStringList HeaderLinePieces(std::string_view text) {
     return pieces;
 }
 
+}  // namespace
+
+TStringList HeaderLinePieces(std::string_view text) { return PiecesAtCrLf(WithCrLfBreaks(text)); }
+
 TStringList TIdHeaderList::SplitFolded(std::string_view text) const {
-    return HeaderLinePieces(WrapHeaderLine(WithCrLfBreaks(text), FoldBreakText, FoldBreakChars, FoldWidth));
+    // Wrapping adds no break but CR LF: the pieces need no second pass over the breaks.
+    return PiecesAtCrLf(WrapHeaderLine(WithCrLfBreaks(text), FoldBreakText, FoldBreakChars, FoldWidth));
 }
 
 void TIdHeaderList::ReplaceFolded(std::string_view text, int index) {
-    const TStringList pieces = SplitFolded(text);
+    TStringList pieces = SplitFolded(text);
     if (pieces.IsEmpty()) {
         // A header line of blanks only: nothing of it can be written.
         Delete(index);
         return;
     }
-    LineAt(index) = pieces.LineAt(pieces.LineCount() - 1);
-    // All leading pieces in one insertion: one at a time would move the
-    // pieces already placed again for every new one.
-    const auto& items = pieces.Items();
-    FItems.insert(FItems.begin() + index, items.begin(), items.end() - 1);
+    const int leading = pieces.LineCount() - 1;
+    LineAt(index) = std::move(pieces.LineAt(leading));
+    // Room for all leading pieces in one insertion: one at a time would move
+    // the pieces already placed again for every new one. They are moved in,
+    // not copied.
+    FItems.insert(FItems.begin() + index, static_cast<std::size_t>(leading), std::string());
+    for (int i = 0; i < leading; ++i) FItems[static_cast<std::size_t>(index + i)] = std::move(pieces.LineAt(i));
 }
 
 void TIdHeaderList::WriteValue(std::string_view name, std::string_view value) {
-    int i = FindName(name);
+    WriteValueAt(FindName(name), name, value);
+}
+
+void TIdHeaderList::WriteValues(const std::vector<std::pair<std::string_view, std::string>>& values) {
+    std::vector<std::string_view> names;
+    for (const auto& entry : values) names.push_back(entry.first);
+    std::vector<int> found = FindNames(names);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const int at = found[k];
+        const int countBefore = LineCount();
+        WriteValueAt(at, values[k].first, values[k].second);
+        // The lines behind the header written moved by what it gained or
+        // lost. A name written once more, or one that may have stood on a
+        // continuation line just rewritten, is looked up again: its first
+        // line may have just been made or gone.
+        for (std::size_t later = k + 1; later < values.size(); ++later) {
+            if (LocaleSameTextIgnoreCase(names[later], names[k]) ||
+                (found[later] > at && CanStandOnContinuation(names[later])))
+                found[later] = FindName(names[later]);
+            else if (at != -1 && found[later] > at)
+                found[later] += LineCount() - countBefore;
+        }
+    }
+}
+
+void TIdHeaderList::WriteValueAt(int index, std::string_view name, std::string_view value) {
+    int i = index;
     if (!value.empty()) {
         if (i == -1) {
             AppendLine({});
@@ -254,4 +338,15 @@ void TIdHeaderList::WriteValue(std::string_view name, std::string_view value) {
         if (FoldOnWrite) RemoveContinuationLines(i);
         Delete(i);
     }
+}
+
+// ---- TIdHeaderValues ----
+
+TIdHeaderValues::TIdHeaderValues(const TIdHeaderList& headers, std::initializer_list<std::string_view> names)
+    : FHeaders(headers), FNames(names), FLines(headers.FindNames(FNames)) {}
+
+std::string TIdHeaderValues::ReadValue(std::string_view name) const {
+    for (std::size_t k = 0; k < FNames.size(); ++k)
+        if (FNames[k] == name) return FHeaders.ValueOfLine(FLines[k]);
+    return FHeaders.ReadValue(name);
 }

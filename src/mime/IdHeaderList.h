@@ -1,7 +1,10 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/CharScan.h"
 #include "base/Strings.h"
@@ -37,6 +40,11 @@ public:
     void WriteValue(std::string_view name, std::string_view value);
 
     int FindName(std::string_view name) const;
+    // FindName for each name, in one walk over the lines.
+    std::vector<int> FindNames(const std::vector<std::string_view>& names) const;
+    // WriteValue for each (name, value) in turn, the names found in one walk
+    // over the lines instead of one walk each.
+    void WriteValues(const std::vector<std::pair<std::string_view, std::string>>& values);
     // Raises EStringListError for an index outside the list.
     std::string NameOfLine(int index) const;
     // "" for an index outside the list.
@@ -46,7 +54,25 @@ public:
     TStringList SplitFolded(std::string_view text) const;
 
 private:
+    bool LineHasName(std::string_view line, std::string_view name, std::string_view separator) const;
+    void WriteValueAt(int index, std::string_view name, std::string_view value);
     bool IsContinuationLine(int index) const;
     std::string NameSeparator() const;
     std::size_t NameLengthOf(std::string_view line, std::string_view separator) const;
+};
+
+// Values of a header list read by name, the lines holding the names asked
+// for found in one walk: a header folded over a million lines would
+// otherwise be walked once for every value. The list must not change, and
+// the names must stay, while this is in use.
+class TIdHeaderValues {
+public:
+    TIdHeaderValues(const TIdHeaderList& headers, std::initializer_list<std::string_view> names);
+    // As the list's ReadValue; a name not given at the start costs a walk of its own.
+    std::string ReadValue(std::string_view name) const;
+
+private:
+    const TIdHeaderList& FHeaders;
+    std::vector<std::string_view> FNames;
+    std::vector<int> FLines;
 };

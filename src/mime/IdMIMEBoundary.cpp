@@ -1,5 +1,7 @@
 #include "mime/IdMIMEBoundary.h"
 
+#include <algorithm>
+
 #include "base/StrUtils.h"
 
 void TIdMIMEBoundary::Push(std::string_view boundary) {
@@ -21,16 +23,18 @@ std::string TIdMIMEBoundary::ExtractFromContentType(std::string_view contentType
     return ExtractUpperParameter(contentType, "BOUNDARY=");
 }
 
+// Only the parameter's value is put in upper case: a hostile value may be
+// megabytes long, and it is searched twice (boundary and charset).
 std::string ExtractUpperParameter(std::string_view value, std::string_view keyWithEquals) {
-    const std::string upper = AsciiUpperCase(value);
-    const auto at = upper.find(keyWithEquals);
-    if (at == std::string::npos) return {};
-    const std::string_view rest = std::string_view(upper).substr(at + keyWithEquals.size());
+    const auto key = std::search(value.begin(), value.end(), keyWithEquals.begin(), keyWithEquals.end(),
+                                 [](char c, char k) { return AsciiUpper(c) == k; });
+    if (key == value.end()) return {};
+    const std::string_view rest = value.substr(static_cast<std::size_t>(key - value.begin()) + keyWithEquals.size());
     if (!rest.empty() && rest[0] == '"') {
         const auto close = rest.find('"', 1);
-        return std::string(rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        return AsciiUpperCase(rest.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     }
-    return std::string(rest.substr(0, rest.find(';')));
+    return AsciiUpperCase(rest.substr(0, rest.find(';')));
 }
 
 TBodyLineKind ClassifyBodyLine(std::string_view line, std::string_view boundary) {

@@ -47,24 +47,28 @@ void TIdMessage::ResetBody() {
 }
 
 void TIdMessage::ReadHeaderFields() {
-    ContentType = HeaderLines.ReadValue("Content-Type");
+    const TIdHeaderValues values(
+        HeaderLines, {"Content-Type", "Content-Transfer-Encoding", "Content-Disposition", "Subject", "From",
+                      "Newsgroups", "To", "Cc", "Organization", "Disposition-Notification-To", "Return-Receipt-To",
+                      "References", "Reply-To", "Date", "Sender", "Priority", "X-Priority"});
+    ContentType = values.ReadValue("Content-Type");
     CharSet = ExtractCharSet(ContentType);
-    ContentTransferEncoding = HeaderLines.ReadValue("Content-Transfer-Encoding");
-    ContentDisposition = HeaderLines.ReadValue("Content-Disposition");
-    Subject = DecodeEncodedWords(HeaderLines.ReadValue("Subject"));
-    From.SetText(DecodeEncodedWords(HeaderLines.ReadValue("From")));
-    SplitNewsGroups(HeaderLines.ReadValue("Newsgroups"), NewsGroups);
-    Recipients.ParseAddressList(DecodeEncodedWords(HeaderLines.ReadValue("To")));
-    CCList.ParseAddressList(DecodeEncodedWords(HeaderLines.ReadValue("Cc")));
-    Organization = HeaderLines.ReadValue("Organization");
-    ReceiptRecipient.SetText(HeaderLines.ReadValue("Disposition-Notification-To"));
-    if (ReceiptRecipient.Text().empty()) ReceiptRecipient.SetText(HeaderLines.ReadValue("Return-Receipt-To"));
-    References = HeaderLines.ReadValue("References");
-    ReplyTo.ParseAddressList(HeaderLines.ReadValue("Reply-To"));
-    Date = MailDateToLocal(HeaderLines.ReadValue("Date"));
-    Sender.SetText(HeaderLines.ReadValue("Sender"));
-    const std::string priority = HeaderLines.ReadValue("Priority");
-    const std::int32_t value = ParsePriorityValue(priority.empty() ? HeaderLines.ReadValue("X-Priority") : priority);
+    ContentTransferEncoding = values.ReadValue("Content-Transfer-Encoding");
+    ContentDisposition = values.ReadValue("Content-Disposition");
+    Subject = DecodeEncodedWords(values.ReadValue("Subject"));
+    From.SetText(DecodeEncodedWords(values.ReadValue("From")));
+    SplitNewsGroups(values.ReadValue("Newsgroups"), NewsGroups);
+    Recipients.ParseAddressList(DecodeEncodedWords(values.ReadValue("To")));
+    CCList.ParseAddressList(DecodeEncodedWords(values.ReadValue("Cc")));
+    Organization = values.ReadValue("Organization");
+    ReceiptRecipient.SetText(values.ReadValue("Disposition-Notification-To"));
+    if (ReceiptRecipient.Text().empty()) ReceiptRecipient.SetText(values.ReadValue("Return-Receipt-To"));
+    References = values.ReadValue("References");
+    ReplyTo.ParseAddressList(values.ReadValue("Reply-To"));
+    Date = MailDateToLocal(values.ReadValue("Date"));
+    Sender.SetText(values.ReadValue("Sender"));
+    const std::string priority = values.ReadValue("Priority");
+    const std::int32_t value = ParsePriorityValue(priority.empty() ? values.ReadValue("X-Priority") : priority);
     Priority = static_cast<TIdMessagePriority>(static_cast<std::uint8_t>(value & 0xFF));
     BoundaryStack.Push(TIdMIMEBoundary::ExtractFromContentType(ContentType));
 }
@@ -164,24 +168,27 @@ TIdHeaderList TIdMessage::BuildHeaderLines() {
 
     TIdHeaderList headers;
     headers.CopyFrom(HeaderLines);
-    headers.WriteValue("From", encoding.Address(From));
-    headers.WriteValue("Subject", encoding.Text(Subject));
-    headers.WriteValue("To", encoding.Addresses(Recipients));
-    headers.WriteValue("Cc", encoding.Addresses(CCList));
-    headers.WriteValue("Newsgroups", NewsGroups.JoinWithCommas());
+    // Added one by one: a list written in braces would copy every value.
+    std::vector<std::pair<std::string_view, std::string>> values;
+    values.emplace_back("From", encoding.Address(From));
+    values.emplace_back("Subject", encoding.Text(Subject));
+    values.emplace_back("To", encoding.Addresses(Recipients));
+    values.emplace_back("Cc", encoding.Addresses(CCList));
+    values.emplace_back("Newsgroups", NewsGroups.JoinWithCommas());
     if (mime) {
-        headers.WriteValue("Content-Type", ContentType);
-        if (Parts.Count() > 0) headers.WriteValue("MIME-Version", "1.0");
-        headers.WriteValue("Content-Transfer-Encoding", ContentTransferEncoding);
+        values.emplace_back("Content-Type", ContentType);
+        if (Parts.Count() > 0) values.emplace_back("MIME-Version", "1.0");
+        values.emplace_back("Content-Transfer-Encoding", ContentTransferEncoding);
     }
-    headers.WriteValue("Sender", Sender.Text());
-    headers.WriteValue("Reply-To", encoding.Addresses(ReplyTo));
-    headers.WriteValue("Organization", encoding.Text(Organization));
-    headers.WriteValue("Disposition-Notification-To", encoding.Address(ReceiptRecipient));
-    headers.WriteValue("References", References);
-    headers.WriteValue("Date", FormatMailDate(UseNowForDate() ? CurrentDateTime() : Date));
-    headers.WriteValue("X-Priority", IntToDecimal(static_cast<int>(Priority) + 1));
-    headers.WriteValue("X-Library", LibraryName);
+    values.emplace_back("Sender", Sender.Text());
+    values.emplace_back("Reply-To", encoding.Addresses(ReplyTo));
+    values.emplace_back("Organization", encoding.Text(Organization));
+    values.emplace_back("Disposition-Notification-To", encoding.Address(ReceiptRecipient));
+    values.emplace_back("References", References);
+    values.emplace_back("Date", FormatMailDate(UseNowForDate() ? CurrentDateTime() : Date));
+    values.emplace_back("X-Priority", IntToDecimal(static_cast<int>(Priority) + 1));
+    values.emplace_back("X-Library", LibraryName);
+    headers.WriteValues(values);
     headers.AppendAll(ExtraHeaders);
     return headers;
 }

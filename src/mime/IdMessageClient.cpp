@@ -49,14 +49,19 @@ void TIdMessageClient::ParseMessage(TIdMessage& message, TStream& source, bool h
 }
 
 std::string TIdMessageClient::ReadMessageHeader(TIdMessage& message, const std::string& terminator) {
-    std::string line;
+    std::string end;
     for (;;) {
-        line = ReceiveLine();
-        if (terminator.empty() ? line.empty() || line == "." : line == terminator) break;
-        if (!line.empty()) message.HeaderLines.AppendLine(line);
+        // A string of its own for every line, moved into the list as it is:
+        // assigning each line to one string would copy it once more.
+        std::string line = ReceiveLine();
+        if (terminator.empty() ? line.empty() || line == "." : line == terminator) {
+            end = std::move(line);
+            break;
+        }
+        if (!line.empty()) message.HeaderLines.AppendLine(std::move(line));
     }
     message.ReadHeaderFields();
-    return line;
+    return end;
 }
 
 void TIdMessageClient::ReadMessageBody(TIdMessage& message, const std::string& delimiter) {

@@ -32,9 +32,9 @@ void TIdMessageEncoderInfo::PrepareMessage(TIdMessage&) {}
 
 std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderList::FindDecoder(TIdMessage& message,
                                                                       const std::string& line) const {
-    const int count = Count();
-    for (int i = 0; i < count; ++i)
-        if (auto decoder = InfoAt(i).ProbeLine(message, line)) return decoder;
+    // Asked for every body line outside a part: no index checks on the way.
+    for (const auto& [name, info] : *this)
+        if (auto decoder = info->ProbeLine(message, line)) return decoder;
     return nullptr;
 }
 

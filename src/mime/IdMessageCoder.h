@@ -87,6 +87,9 @@ public:
     int Count() const { return static_cast<int>(FRegistry.size()); }
     const std::string& NameAt(int index) const { return FRegistry.at(static_cast<std::size_t>(index)).first; }
     TInfo& InfoAt(int index) const { return *FRegistry.at(static_cast<std::size_t>(index)).second; }
+    // The (name, record) entries in registration order.
+    auto begin() const { return FRegistry.begin(); }
+    auto end() const { return FRegistry.end(); }
 
 private:
     std::vector<std::pair<std::string, std::unique_ptr<TInfo>>> FRegistry;

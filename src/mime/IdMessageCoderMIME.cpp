@@ -15,6 +15,9 @@ namespace {
 enum class TTransferForm { Plain, Base64, QuotedPrintable };
 
 TTransferForm TransferFormOf(std::string_view transfer) {
+    // Asked for every body line outside a part, and most messages name no
+    // transfer encoding at all.
+    if (transfer.empty()) return TTransferForm::Plain;
     if (LocaleSameTextIgnoreCase(transfer, "base64")) return TTransferForm::Base64;
     if (LocaleSameTextIgnoreCase(transfer, "quoted-printable")) return TTransferForm::QuotedPrintable;
     return TTransferForm::Plain;

@@ -49,7 +49,9 @@ std::string TIdTCPConnection::ReceiveLine() { return std::string(ReceiveLineView
 
 std::string_view TIdTCPConnection::ReceiveLineView() {
     if (!FIOHandler) throw EIdNotConnected(FixedTexts::NotConnected);
-    FlushWriteBuffer();
+    // Asked for every line a message has: only a call that finds something
+    // to send is worth making.
+    if (!FOutput.empty()) FlushWriteBuffer();
     const auto limit = static_cast<std::size_t>(MaxLineLength > 0 ? MaxLineLength : 0);
     for (;;) {
         const char* begin = FInput.data() + FInStart;

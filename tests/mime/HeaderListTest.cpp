@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "BytePrinter.h"
@@ -40,6 +42,19 @@ TEST_P(HeaderReadTest, FindsTheFirstLineAndUnfoldsIt) {
     const TIdHeaderList list = ListOf(c.lines);
     EXPECT_EQ(list.ReadValue(c.name), c.expected);
     EXPECT_EQ(LinesOf(list), c.lines) << "reading changed the list";
+    // Found in one walk beside other names, and when not named up front.
+    EXPECT_EQ(TIdHeaderValues(list, {"X", c.name, "Received", ""}).ReadValue(c.name), c.expected);
+    EXPECT_EQ(TIdHeaderValues(list, {"Other"}).ReadValue(c.name), c.expected);
+}
+
+TEST(HeaderList, FindNamesFindsWhatFindNameFindsForEach) {
+    const TIdHeaderList list =
+        ListOf({"X: a", " Subject: b", "subject: c", "no colon", "Sub:ject: d", " cont", "\tT: tab", "X: e"});
+    const std::vector<std::string_view> names{"Subject", "X", "", " Subject", "Sub", "Absent", "x", "\tT"};
+    std::vector<int> each;
+    for (const auto name : names) each.push_back(list.FindName(name));
+    EXPECT_EQ(list.FindNames(names), each);
+    EXPECT_EQ(each, (std::vector<int>{2, 0, 3, 1, 4, -1, 0, 6})) << "the table is not what it means to show";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,6 +225,46 @@ TEST(HeaderList, WrittenValuesReadBack) {
     EXPECT_EQ(list.ReadValue("X-Long"), FifteenWords());
     EXPECT_EQ(list.ReadValue("Y"), Letters(70) + ", more");
 }
+
+// Writing many values at once must leave the list as writing them one after
+// another does, however each write moves the lines behind it.
+struct WriteManyCase {
+    const char* title;
+    Lines before;
+    std::vector<std::pair<std::string_view, std::string>> values;
+};
+
+std::ostream& operator<<(std::ostream& os, const WriteManyCase& c) { return os << c.title; }
+
+class HeaderWriteManyTest : public ::testing::TestWithParam<WriteManyCase> {};
+
+TEST_P(HeaderWriteManyTest, LeavesTheListAsOneWriteAfterAnother) {
+    const auto& c = GetParam();
+    TIdHeaderList oneByOne = ListOf(c.before);
+    for (const auto& [name, value] : c.values) oneByOne.WriteValue(name, value);
+    TIdHeaderList together = ListOf(c.before);
+    together.WriteValues(c.values);
+    EXPECT_EQ(LinesOf(together), LinesOf(oneByOne));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, HeaderWriteManyTest,
+    ::testing::Values(WriteManyCase{"a folded header grows, the lines behind it move",
+                                    {"A: 1", "B: 2", "C: 3"},
+                                    {{"A", FifteenWords() + " " + FifteenWords()}, {"C", "x"}, {"B", "y"}, {"D", "z"}}},
+                      WriteManyCase{"continuation lines go, the lines behind them move back",
+                                    {"Subject: a", " b", " c", " d", "To: t", "Date: d"},
+                                    {{"Subject", "new"}, {"Date", "today"}, {"To", "u"}}},
+                      WriteManyCase{"a deleted header takes its continuations with it",
+                                    {"X: 1", " more", "Y: 2", "Z: 3"},
+                                    {{"X", ""}, {"Z", "4"}, {"Y", ""}, {"Q", "5"}}},
+                      WriteManyCase{"a name written twice, in either case",
+                                    {"A: 1", "X: 2", "x: 3", "B: 4"},
+                                    {{"X", ""}, {"x", "5"}, {"New", "6"}, {"NEW", "7"}, {"B", "8"}}},
+                      WriteManyCase{"a name that only a continuation line holds",
+                                    {"A: 1", " B: 2", "B: 3"},
+                                    {{"A", "x"}, {"B", "z"}, {" B", "y"}}},
+                      WriteManyCase{"nothing to write", {"A: 1"}, {}}));
 
 // ---- Folding ----
 
