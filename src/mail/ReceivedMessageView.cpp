@@ -12,9 +12,11 @@ namespace {
 
 // Every line of the lists, in order, with an LF between two lines.
 std::string JoinShownLines(const std::vector<const TStrings*>& lists) {
-    // No walk ahead to size the text: with a million short lines that walk
-    // costs more than the few times the text grows.
+    std::size_t size = 0;
+    for (const TStrings* lines : lists)
+        for (const auto& line : *lines) size += line.size() + 1;
     std::string text;
+    text.reserve(size);
     for (const TStrings* lines : lists) {
         for (const auto& line : *lines) {
             text += line;
