@@ -102,7 +102,7 @@ void BM_QuotedPrintableDecode(benchmark::State& state) {
     textLines.SplitLines(MailText());
     std::string encoded;
     for (const auto& line : textLines) {
-        encoded += TIdEncoder::EncodeOnce<TIdEncoderQuotedPrintable>(line + "\r\n");
+        encoded += TIdEncoder::EncodeOnce<TIdEncoderQuotedPrintable>(std::string(line) + "\r\n");
         if (encoded.ends_with('=')) encoded += "\r\n";
     }
     const auto lines = SplitAtCRLF(encoded, true);
@@ -219,7 +219,7 @@ void BM_QuotedPrintableEncodeOncePerLine(benchmark::State& state) {
     TStringList lines;
     lines.SplitLines(MailText());
     std::vector<std::string> withBreaks;
-    for (const auto& line : lines) withBreaks.push_back(line + "\r\n");
+    for (const auto& line : lines) withBreaks.push_back(std::string(line) + "\r\n");
     double total = 0;
     for (const auto& line : withBreaks) total += static_cast<double>(line.size());
     const auto start = std::chrono::steady_clock::now();

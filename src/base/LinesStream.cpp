@@ -19,10 +19,12 @@ std::size_t TLinesStream::Write(const void* buffer, std::size_t count) {
     while (start < text.size()) {
         const std::size_t end = breaks.Next(start);
         if (end == std::string_view::npos) {
-            FPending.append(text.substr(start));
+            TakeText(text.substr(start));
+            FLineOpen = true;
             break;
         }
-        TakeLine(text.substr(start, end - start));
+        TakeText(text.substr(start, end - start));
+        FLineOpen = false;
         start = end + 1;
         if (text[end] == '\r') {
             if (start == text.size())
@@ -34,19 +36,9 @@ std::size_t TLinesStream::Write(const void* buffer, std::size_t count) {
     return count;
 }
 
-void TLinesStream::TakeLine(std::string_view rest) {
-    if (FPending.empty()) {
-        FLines.AppendLine(std::string(rest));
-        return;
-    }
-    // The pending buffer stays for the next line; the list gets a line of
-    // its exact size.
-    FPending.append(rest);
-    FLines.AppendLine(FPending);
-    FPending.clear();
-}
-
-void TLinesStream::Finish() {
-    if (!FPending.empty()) FLines.AppendLine(FPending);
-    FPending.clear();
+void TLinesStream::TakeText(std::string_view text) {
+    if (FLineOpen)
+        FLines.AppendToLastLine(text);
+    else
+        FLines.AppendLine(text);
 }

@@ -9,9 +9,9 @@
 // A write-only stream that breaks what is written into lines of a string
 // list as it comes, by the rule of TStrings::SplitLines, and stops taking
 // text at a zero byte. A decoded text part thus goes straight into its
-// lines: no copy of the whole text is held beside them, and no line gets
-// more room than it holds. Finish() hands over the last line when the text
-// does not end in a line break.
+// lines: no copy of the whole text is held beside them. A line whose break
+// has not come yet is already the list's last line and grows with the next
+// write.
 class TLinesStream : public TStream {
 public:
     explicit TLinesStream(TStrings& lines) : FLines(lines) {}
@@ -23,14 +23,13 @@ public:
     std::int64_t Seek(std::int64_t, TSeekOrigin) override { return FWritten; }
     void SetSize(std::int64_t) override {}
 
-    void Finish();
-
 private:
-    void TakeLine(std::string_view rest);
+    // Adds text to the open line, or starts a line with it.
+    void TakeText(std::string_view text);
 
     TStrings& FLines;
-    std::string FPending;   // the start of a line whose break has not come yet
-    bool FAfterCR = false;  // an LF at the start of the next write belongs to that CR
-    bool FEnded = false;    // a zero byte came: the text is over
+    bool FLineOpen = false;  // the list's last line waits for its break
+    bool FAfterCR = false;   // an LF at the start of the next write belongs to that CR
+    bool FEnded = false;     // a zero byte came: the text is over
     std::int64_t FWritten = 0;
 };

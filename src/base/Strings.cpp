@@ -15,52 +15,107 @@ namespace {
     throw EStringListError(FormatFixed(FixedTexts::ListIndexError, {IntToDecimal(index)}));
 }
 
-bool NeedsCommaQuotes(const std::string& item) {
+bool NeedsCommaQuotes(std::string_view item) {
     return std::any_of(item.begin(), item.end(),
                        [](char c) { return static_cast<unsigned char>(c) <= 32 || c == ',' || c == '"'; });
 }
 
 }  // namespace
 
-const std::string& TStrings::LineAt(int index) const {
+std::string_view TStrings::LineAt(int index) const {
     if (index < 0 || index >= LineCount()) RaiseListIndex(index);
-    return FItems[static_cast<std::size_t>(index)];
+    return Line(static_cast<std::size_t>(index));
 }
 
-std::string& TStrings::LineAt(int index) {
-    if (index < 0 || index >= LineCount()) RaiseListIndex(index);
-    return FItems[static_cast<std::size_t>(index)];
+void TStrings::ShiftEnds(std::size_t index, std::ptrdiff_t delta) {
+    if (delta == 0) return;
+    for (std::size_t i = index; i < FEnds.Size(); ++i) FEnds[i] += static_cast<std::size_t>(delta);
 }
 
-void TStrings::Insert(int index, std::string line) {
+void TStrings::SetLine(int index, std::string_view text) {
+    if (index < 0 || index >= LineCount()) RaiseListIndex(index);
+    const auto i = static_cast<std::size_t>(index);
+    const std::size_t start = StartOf(i);
+    const std::size_t length = FEnds[i] - start;
+    FText.Replace(start, length, text);
+    ShiftEnds(i, static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(length));
+}
+
+void TStrings::AppendLine(std::string_view line) {
+    FText.Append(line);
+    FEnds.PushBack(FText.Size());
+}
+
+void TStrings::AppendToLastLine(std::string_view text) {
+    if (FEnds.Empty()) {
+        AppendLine(text);
+        return;
+    }
+    FText.Append(text);
+    FEnds.Back() = FText.Size();
+}
+
+void TStrings::Insert(int index, std::string_view line) {
     if (index < 0 || index > LineCount()) RaiseListIndex(index);
-    FItems.insert(FItems.begin() + index, std::move(line));
+    const auto i = static_cast<std::size_t>(index);
+    const std::size_t start = StartOf(i);
+    FText.Replace(start, 0, line);
+    ShiftEnds(i, static_cast<std::ptrdiff_t>(line.size()));
+    const std::size_t end = start + line.size();
+    FEnds.Insert(i, &end, 1);
 }
 
-void TStrings::Delete(int index) {
+void TStrings::InsertLines(int index, const TStrings& lines) {
+    if (index < 0 || index > LineCount()) RaiseListIndex(index);
+    if (&lines == this) {
+        const TStrings copy = lines;
+        InsertLines(index, copy);
+        return;
+    }
+    const auto i = static_cast<std::size_t>(index);
+    const std::size_t start = StartOf(i);
+    FText.Replace(start, 0, lines.FText.View());
+    ShiftEnds(i, static_cast<std::ptrdiff_t>(lines.FText.Size()));
+    FEnds.Insert(i, lines.FEnds.Data(), lines.FEnds.Size());
+    for (std::size_t k = 0; k < lines.FEnds.Size(); ++k) FEnds[i + k] += start;
+}
+
+void TStrings::Delete(int index) { DeleteLines(index, 1); }
+
+void TStrings::DeleteLines(int index, int count) {
+    if (count <= 0) return;
     if (index < 0 || index >= LineCount()) RaiseListIndex(index);
-    FItems.erase(FItems.begin() + index);
+    if (count > LineCount() - index) RaiseListIndex(index + count - 1);
+    const auto first = static_cast<std::size_t>(index);
+    const std::size_t last = first + static_cast<std::size_t>(count);  // one past the last deleted
+    const std::size_t start = StartOf(first);
+    const std::size_t length = FEnds[last - 1] - start;
+    FText.Replace(start, length, {});
+    FEnds.Erase(first, last - first);
+    ShiftEnds(first, -static_cast<std::ptrdiff_t>(length));
+}
+
+void TStrings::Clear() {
+    FText.Clear();
+    FEnds.Clear();
 }
 
 void TStrings::CopyFrom(const TStrings& source) {
-    if (&source != this) FItems = source.FItems;
+    if (&source != this) *this = source;
 }
 
 void TStrings::AppendAll(const TStrings& source) {
-    if (&source == this) {
-        const auto copy = FItems;
-        FItems.insert(FItems.end(), copy.begin(), copy.end());
-    } else {
-        FItems.insert(FItems.end(), source.FItems.begin(), source.FItems.end());
-    }
+    // Appending a list to itself reads the lines as they were.
+    const std::size_t count = source.FEnds.Size();
+    const std::size_t offset = FText.Size();
+    FText.Append(source.FText.View());
+    for (std::size_t i = 0; i < count; ++i) FEnds.PushBack(source.FEnds[i] + offset);
 }
 
 std::string TStrings::JoinLines() const {
-    std::size_t total = 0;
-    for (const auto& line : FItems) total += line.size() + 2;
     std::string result;
-    result.reserve(total);
-    for (const auto& line : FItems) {
+    result.reserve(FText.Size() + 2 * FEnds.Size());
+    for (std::string_view line : *this) {
         result += line;
         result += "\r\n";
     }
@@ -68,15 +123,23 @@ std::string TStrings::JoinLines() const {
 }
 
 void TStrings::SplitLines(std::string_view text) {
-    FItems.clear();
-    ForEachLine(text, [this](std::string_view line) { FItems.emplace_back(line); });
+    Clear();
+    FText.Reserve(text.size());
+    ForEachLine(text, [this](std::string_view line) { AppendLine(line); });
+}
+
+std::vector<std::string> TStrings::Items() const {
+    std::vector<std::string> items;
+    items.reserve(FEnds.Size());
+    for (std::string_view line : *this) items.emplace_back(line);
+    return items;
 }
 
 std::string TStrings::JoinWithCommas() const {
     std::string result;
-    for (std::size_t i = 0; i < FItems.size(); ++i) {
+    for (std::size_t i = 0; i < FEnds.Size(); ++i) {
         if (i > 0) result += ',';
-        const auto& item = FItems[i];
+        const std::string_view item = Line(i);
         if (!NeedsCommaQuotes(item)) {
             result += item;
             continue;
@@ -97,6 +160,6 @@ void TStrings::WriteToFile(const std::string& path) const {
 
 int TStrings::IndexOf(std::string_view text) const {
     for (int i = 0; i < LineCount(); ++i)
-        if (LocaleSameTextIgnoreCase(FItems[static_cast<std::size_t>(i)], text)) return i;
+        if (LocaleSameTextIgnoreCase(Line(static_cast<std::size_t>(i)), text)) return i;
     return -1;
 }

@@ -32,7 +32,7 @@ std::size_t EndBeforeTrailingBlanks(std::string_view text) {
 std::string_view TrimTrailingBlanksKeepBreaks(std::string_view text, char* space) {
     const std::size_t end = EndBeforeTrailingBlanks(text);
     const std::string_view tail = text.substr(end);
-    if (tail.find_first_of(" \t") == std::string_view::npos) return text;
+    if (std::none_of(tail.begin(), tail.end(), IsBlankOrTab)) return text;
     std::memcpy(space, text.data(), end);
     std::size_t length = end;
     for (char c : tail)

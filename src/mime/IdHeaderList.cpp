@@ -146,7 +146,7 @@ bool CanStandOnContinuation(std::string_view name) { return name.empty() || IsBl
 
 bool TIdHeaderList::IsContinuationLine(int index) const {
     if (index < 0 || index >= LineCount()) return false;
-    const auto& line = FItems[static_cast<std::size_t>(index)];
+    const std::string_view line = Line(static_cast<std::size_t>(index));
     return !line.empty() && IsBlankOrTab(line.front());
 }
 
@@ -192,7 +192,7 @@ bool TIdHeaderList::LineHasName(std::string_view line, std::string_view name, st
 int TIdHeaderList::FindName(std::string_view name) const {
     const std::string separator = NameSeparator();
     for (int i = 0; i < LineCount(); ++i)
-        if (LineHasName(FItems[static_cast<std::size_t>(i)], name, separator)) return i;
+        if (LineHasName(Line(static_cast<std::size_t>(i)), name, separator)) return i;
     return -1;
 }
 
@@ -204,7 +204,7 @@ std::vector<int> TIdHeaderList::FindNames(const std::vector<std::string_view>& n
     // over at one look unless a name could stand on one.
     const bool namesOnContinuations = std::any_of(names.begin(), names.end(), CanStandOnContinuation);
     for (int i = 0; i < LineCount() && missing > 0; ++i) {
-        const std::string_view line = FItems[static_cast<std::size_t>(i)];
+        const std::string_view line = Line(static_cast<std::size_t>(i));
         if (!namesOnContinuations && !line.empty() && IsBlankOrTab(line[0])) continue;
         for (std::size_t k = 0; k < names.size(); ++k) {
             if (found[k] == -1 && LineHasName(line, names[k], separator)) {
@@ -218,14 +218,14 @@ std::vector<int> TIdHeaderList::FindNames(const std::vector<std::string_view>& n
 
 std::string TIdHeaderList::ValueOfLine(int index) const {
     if (index < 0 || index >= LineCount()) return {};
-    const auto& line = FItems[static_cast<std::size_t>(index)];
+    const std::string_view line = Line(static_cast<std::size_t>(index));
     const std::size_t valueStart = NameOfLine(index).size() + 1;
-    std::string value = valueStart < line.size() ? line.substr(valueStart) : std::string();
+    std::string value = valueStart < line.size() ? std::string(line.substr(valueStart)) : std::string();
     if (UnfoldOnRead) {
         for (int next = index + 1; IsContinuationLine(next); ++next) {
             TrimBlanksInPlace(value);
             value += ' ';
-            value += TrimmedBlanks(FItems[static_cast<std::size_t>(next)]);
+            value += TrimmedBlanks(Line(static_cast<std::size_t>(next)));
         }
     }
     TrimBlanksInPlace(value);
@@ -237,9 +237,9 @@ std::string TIdHeaderList::ReadValue(std::string_view name) const { return Value
 void TIdHeaderList::RemoveContinuationLines(int index) {
     int end = index + 1;
     while (IsContinuationLine(end)) ++end;
-    // One erase for the whole run: one line at a time would move every line
-    // behind it again for each.
-    FItems.erase(FItems.begin() + index + 1, FItems.begin() + end);
+    // One deletion for the whole run: one line at a time would move every
+    // line behind it again for each.
+    DeleteLines(index + 1, end - index - 1);
 }
 
 namespace {
@@ -283,13 +283,12 @@ void TIdHeaderList::ReplaceFolded(std::string_view text, int index) {
         Delete(index);
         return;
     }
-    const int leading = pieces.LineCount() - 1;
-    LineAt(index) = std::move(pieces.LineAt(leading));
-    // Room for all leading pieces in one insertion: one at a time would move
-    // the pieces already placed again for every new one. They are moved in,
-    // not copied.
-    FItems.insert(FItems.begin() + index, static_cast<std::size_t>(leading), std::string());
-    for (int i = 0; i < leading; ++i) FItems[static_cast<std::size_t>(index + i)] = std::move(pieces.LineAt(i));
+    const int last = pieces.LineCount() - 1;
+    SetLine(index, pieces.LineAt(last));
+    // All leading pieces in one insertion: one at a time would move the
+    // pieces already placed again for every new one.
+    pieces.Delete(last);
+    InsertLines(index, pieces);
 }
 
 void TIdHeaderList::WriteValue(std::string_view name, std::string_view value) {
@@ -332,7 +331,7 @@ void TIdHeaderList::WriteValueAt(int index, std::string_view name, std::string_v
             RemoveContinuationLines(i);
             ReplaceFolded(line, i);
         } else {
-            LineAt(i) = std::move(line);
+            SetLine(i, line);
         }
     } else if (i != -1) {
         if (FoldOnWrite) RemoveContinuationLines(i);

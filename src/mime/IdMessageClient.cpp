@@ -115,7 +115,6 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreTextPart(std::unique_p
     TStringList lines;
     TLinesStream destination(lines);
     auto next = decoder->DecodePartBody(destination, FMessageEnd);
-    destination.Finish();
     TIdText& text = FMessage->Parts.AddText();
     text.SetContentType(decoder->PartHeaderValue("Content-Type"));
     text.SetContentTransfer(decoder->PartHeaderValue("Content-Transfer-Encoding"));

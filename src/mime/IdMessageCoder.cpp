@@ -19,11 +19,13 @@ std::unique_ptr<TIdMessageDecoderList> DecoderRegistry;
 
 std::string TIdMessageDecoder::ReadSourceLine() { return ReadStreamLine(*LineSource); }
 
+void TIdMessageDecoder::ReadSourceLine(std::string& line) { ReadStreamLine(*LineSource, line); }
+
 std::string TIdMessageDecoder::PartHeaderValue(std::string_view name) const {
     for (const auto& entry : PartHeaderFields) {
         const auto eq = entry.find('=');
-        if (eq != std::string::npos && LocaleSameTextIgnoreCase(std::string_view(entry).substr(0, eq), name))
-            return entry.substr(eq + 1);
+        if (eq != std::string_view::npos && LocaleSameTextIgnoreCase(entry.substr(0, eq), name))
+            return std::string(entry.substr(eq + 1));
     }
     return {};
 }

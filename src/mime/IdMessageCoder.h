@@ -40,6 +40,7 @@ public:
 
     // The next line of LineSource (see ReadStreamLine).
     std::string ReadSourceLine();
+    void ReadSourceLine(std::string& line);
     // The value stored under name in PartHeaderFields ("name=value"
     // entries), the name compared without regard to case; "" when absent.
     std::string PartHeaderValue(std::string_view name) const;

@@ -116,7 +116,8 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
 void TIdMessageDecoderMIME::AddHeaderLine(const std::string& line) {
     const bool continuation = IsBlankOrTab(line[0]);
     if (continuation && !PartHeaderFields.IsEmpty()) {
-        PartHeaderFields.LineAt(PartHeaderFields.LineCount() - 1) += " " + line.substr(1);
+        PartHeaderFields.AppendToLastLine(" ");
+        PartHeaderFields.AppendToLastLine(std::string_view(line).substr(1));
         return;
     }
     std::string entry = continuation ? line.substr(1) : line;
@@ -149,9 +150,11 @@ void TIdMessageDecoderMIME::ClassifyPart(std::string_view contentType, std::stri
     PartFileName = DecodeEncodedWords(ParameterValue(s));
 }
 
-std::string TIdMessageDecoderMIME::NextBodyLine() {
-    if (PendingFirstLine.empty()) return ReadSourceLine();
-    return std::exchange(PendingFirstLine, {});
+void TIdMessageDecoderMIME::NextBodyLine(std::string& line) {
+    if (PendingFirstLine.empty())
+        ReadSourceLine(line);
+    else
+        line = std::exchange(PendingFirstLine, {});
 }
 
 std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderMIME::DecodePartBody(TStream& destination, bool& messageEnd) {
@@ -160,8 +163,9 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageDecoderMIME::DecodePartBody(TStream
         BodyIsEncoded ? Owner().ContentTransferEncoding : PartHeaderValue("Content-Transfer-Encoding");
     const TTransferForm form = TransferFormOf(transfer);
     const auto decoder = ContentDecoderFor(form);
+    std::string line;  // every line of the body in turn, in one buffer
     for (;;) {
-        std::string line = NextBodyLine();
+        NextBodyLine(line);
         switch (ClassifyBodyLine(line, PartBoundary)) {
             case TBodyLineKind::MessageEnd:
                 messageEnd = true;

@@ -33,7 +33,8 @@ public:
 private:
     void AddHeaderLine(const std::string& line);
     void EndOfHeader();
-    std::string NextBodyLine();
+    // Reads the next body line into line.
+    void NextBodyLine(std::string& line);
 };
 
 // The "MIME" form of writing a message's attachments.

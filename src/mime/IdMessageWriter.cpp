@@ -247,8 +247,8 @@ void TIdMessageWriter::WriteTextPart(TIdText& part) {
     SendBodyLine("");
 }
 
-void TIdMessageWriter::WriteQuotedPrintableLine(const std::string& line) {
-    std::string encoded = TIdEncoder::EncodeOnce<TIdEncoderQuotedPrintable>(line + "\r\n");
+void TIdMessageWriter::WriteQuotedPrintableLine(std::string_view line) {
+    std::string encoded = TIdEncoder::EncodeOnce<TIdEncoderQuotedPrintable>(std::string(line) + "\r\n");
     RepairLineBreak(encoded);
     if (FTransfer == TTransfer::iso2022jp) encoded = ShiftJisToIso2022Jp(encoded);
     SendBodyBytes(encoded);

@@ -80,7 +80,7 @@ private:
     void WriteTextParts(TIdMessage& msg, std::string_view boundary, bool emptyLineAfterEach);
     void WriteAttachmentPart(TIdAttachment& attachment, std::string_view boundary, bool mime);
     void WriteBodyWithoutAttachments(TIdMessage& msg);
-    void WriteQuotedPrintableLine(const std::string& line);
+    void WriteQuotedPrintableLine(std::string_view line);
 
     TIdTCPConnection& FConnection;
     TTransfer FTransfer = TTransfer::bit8;

@@ -19,9 +19,9 @@ std::string ReplyErrorText(const TStrings& lines) {
     const int count = lines.LineCount();
     const int shown = std::min(count, ErrorTextLines);
     for (int i = 0; i < shown; ++i) {
-        const std::string& line = lines.LineAt(i);
+        const std::string_view line = lines.LineAt(i);
         if (line.size() > ErrorTextLineChars)
-            text.append(line, 0, ErrorTextLineChars).append("...");
+            text.append(line.substr(0, ErrorTextLineChars)).append("...");
         else
             text.append(line);
         text.append("\r\n");
@@ -50,7 +50,7 @@ void TIdRFCReply::Reset() {
 void TIdRFCReply::ParseReply(const TStrings& lines) {
     Reset();
     if (lines.IsEmpty()) return;
-    std::string code = TrimBlanks(std::string_view(lines.LineAt(0)).substr(0, 4));
+    std::string code = TrimBlanks(lines.LineAt(0).substr(0, 4));
     // "250-" opens a multi-line reply; its code is the three characters.
     if (code.size() == 4 && code[3] == '-') code.resize(3);
     SetTextCode(code);

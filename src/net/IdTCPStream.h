@@ -8,7 +8,7 @@
 // A stream over a connection (not owned). Whoever reads lines from it reads
 // the connection's own lines, from the same input buffer, so several readers
 // of one connection consume one sequence of lines in order.
-class TIdTCPStream : public TStream {
+class TIdTCPStream final : public TStream {
 public:
     explicit TIdTCPStream(TIdTCPConnection& connection) : FConnection(connection) {}
 
@@ -29,3 +29,6 @@ private:
 // line limit apply); over any other stream the line ends at LF or at the end
 // of the stream, with no error of its own.
 std::string ReadStreamLine(TStream& stream);
+// ReadStreamLine into line, whose room is used again: a body read line by
+// line then makes no string of its own for every line.
+void ReadStreamLine(TStream& stream, std::string& line);

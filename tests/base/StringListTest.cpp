@@ -31,7 +31,6 @@ std::vector<std::string> WrittenInPieces(std::string_view text, std::size_t cut,
     TLinesStream stream(list);
     stream.WriteBytes(text.substr(0, cut));
     for (std::size_t at = cut; at < text.size(); at += step) stream.WriteBytes(text.substr(at, step));
-    stream.Finish();
     return list.Items();
 }
 
@@ -64,7 +63,6 @@ TEST(LinesStream, AZeroByteEndsTheTextAndEveryByteCountsAsWritten) {
             TLinesStream stream(list);
             EXPECT_EQ(stream.Write(text.data(), cut), cut);
             EXPECT_EQ(stream.Write(text.data() + cut, text.size() - cut), text.size() - cut);
-            stream.Finish();
             EXPECT_EQ(list.Items(), lines) << ::testing::PrintToString(text) << " cut at " << cut;
         }
     }

@@ -96,7 +96,7 @@ protected:
         client.SendCommand("USER " + User, std::int16_t{-1});
         client.SendCommand("PASS " + Password, std::int16_t{-1});
         client.SendCommand("STAT", std::int16_t{-1});
-        const std::string reply = client.LastReply().Text().IsEmpty() ? "" : client.LastReply().Text().LineAt(0);
+        const std::string reply(client.LastReply().Text().IsEmpty() ? "" : client.LastReply().Text().LineAt(0));
         client.SendLine("QUIT");
         client.CloseConnection();
         if (reply.rfind("+OK ", 0) != 0) return -1;

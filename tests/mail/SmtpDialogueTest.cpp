@@ -444,7 +444,7 @@ TEST_P(SmtpBigAttachment, GoesOutAsItsWholeBase64Text) {
     std::vector<std::string> expectedLog;
     TStringList lines;
     lines.SplitLines(encoded);
-    for (const auto& line : lines) expectedLog.push_back("> " + line);
+    for (const auto& line : lines) expectedLog.push_back("> " + std::string(line));
     const auto logged = LoggedMessageText();
     const auto header = std::find(logged.begin(), logged.end(), "> Content-Transfer-Encoding: base64");
     ASSERT_NE(header, logged.end());

@@ -120,7 +120,7 @@ TEST(RoundTrip, QuotedPrintableLineByLine) {
         TStringList received;
         received.SplitLines(encoded);
         TMemoryStream decoded;
-        for (const auto& part : received) decoder.DecodeToStream(part + "\r\n", decoded);
+        for (const auto& part : received) decoder.DecodeToStream(std::string(part) + "\r\n", decoded);
         ASSERT_EQ(Escaped(decoded.Data()), Escaped(line + "\r\n")) << Escaped(encoded);
     }
 }
