@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -20,6 +21,42 @@ constexpr std::size_t MapFrom = std::size_t{64} << 10;
 std::size_t RoundedToPages(std::size_t bytes) {
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return (bytes + page - 1) / page * page;
+}
+
+// The biggest mapping given back lately, kept for the next block that
+// outgrows the heap: reading one big message after another then writes into
+// pages it already has instead of fresh ones, each of which costs a fault
+// and a page of zeros. Its pages are marked free, so the system takes them
+// back whenever it needs them; a writer then simply gets zeroed pages.
+class TSpareMapping {
+public:
+    // A mapping of at least capacity bytes and its size, or nullptr.
+    std::pair<char*, std::size_t> Take(std::size_t capacity) {
+        const std::lock_guard lock(FLock);
+        if (FData == nullptr || FCapacity < capacity) return {nullptr, 0};
+        return {std::exchange(FData, nullptr), std::exchange(FCapacity, 0)};
+    }
+
+    void GiveBack(char* data, std::size_t capacity) {
+        ::madvise(data, capacity, MADV_FREE);
+        const std::lock_guard lock(FLock);
+        if (capacity > FCapacity) {
+            std::swap(data, FData);
+            std::swap(capacity, FCapacity);
+        }
+        if (data != nullptr) ::munmap(data, capacity);
+    }
+
+private:
+    std::mutex FLock;
+    char* FData = nullptr;
+    std::size_t FCapacity = 0;
+};
+
+// Never destroyed: blocks may be given back while the program ends.
+TSpareMapping& Spare() {
+    static auto* spare = new TSpareMapping;
+    return *spare;
 }
 
 }  // namespace
@@ -95,8 +132,15 @@ void TGrowingBytes::Grow(std::size_t needed) {
         return;
     }
     capacity = RoundedToPages(capacity);
-    void* data = FMapped ? ::mremap(FData, FCapacity, capacity, MREMAP_MAYMOVE)
-                         : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* data = nullptr;
+    if (FMapped) {
+        data = ::mremap(FData, FCapacity, capacity, MREMAP_MAYMOVE);
+    } else if (const auto [spare, spareCapacity] = Spare().Take(capacity); spare != nullptr) {
+        data = spare;
+        capacity = spareCapacity;
+    } else {
+        data = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
     if (data == MAP_FAILED) throw std::bad_alloc();
     if (!FMapped) {
         if (FSize > 0) std::memcpy(data, FData, FSize);
@@ -109,7 +153,7 @@ void TGrowingBytes::Grow(std::size_t needed) {
 
 void TGrowingBytes::Release() {
     if (FMapped)
-        ::munmap(FData, FCapacity);
+        Spare().GiveBack(FData, FCapacity);
     else
         std::free(FData);
 }
