@@ -1,10 +1,12 @@
 // Reading stored messages through TIdMessage::ParseFromStream, whole reads
 // with their temporary files, as the window does when a row is selected.
 // Targets: a 50 MB base64 attachment under 0.3 s, 2000 small parts under
-// 0.05 s, a 20 MB quoted-printable body under 0.15 s; 10,000 one-line
+// 0.05 s, a 20 MB quoted-printable body under 0.15 s and at most 0.8 times
+// the reference time (see below); 10,000 one-line
 // attachments read and freed under 1 s.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -53,9 +55,24 @@ void BM_Read2000SmallPartsEveryFourthAFile(benchmark::State& state) {
     ReadRepeatedly(state, raw);
 }
 
+// Reading a 20 MB quoted-printable body was measured at 1.09 times the time
+// of a reference library. The reference is not run here: its time per read
+// is derived from this reader's own median time on the development machine
+// before the text's lines were kept in one block (the lowest of several
+// runs) divided by that quoted 1.09. The counters show this run's time as a
+// ratio to the derived reference time, beside the target ratio of at most
+// 0.8; a slower or faster machine shifts the ratio with it.
+constexpr double QpReadReferenceRatio = 1.09;
+constexpr double QpReadMillisecondsBefore = 66.1;
+
 void BM_Read20MBQuotedPrintableBody(benchmark::State& state) {
     static const std::string raw = EmlToRawMessage(MessageWithQuotedPrintableBody(20u << 20));
+    const auto start = std::chrono::steady_clock::now();
     ReadRepeatedly(state, raw);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double referenceSeconds = QpReadMillisecondsBefore / QpReadReferenceRatio / 1000;
+    state.counters["ratio to reference"] = seconds / static_cast<double>(state.iterations()) / referenceSeconds;
+    state.counters["target ratio"] = 0.8;
 }
 
 // Attachments are files in the temporary folder: these reads free every
