@@ -85,7 +85,9 @@ void TStrings::Delete(int index) { DeleteLines(index, 1); }
 void TStrings::DeleteLines(int index, int count) {
     if (count <= 0) return;
     if (index < 0 || index >= LineCount()) RaiseListIndex(index);
-    if (count > LineCount() - index) RaiseListIndex(index + count - 1);
+    // The error names the first line that is not there: index + count - 1
+    // may lie beyond what an int holds.
+    if (count > LineCount() - index) RaiseListIndex(LineCount());
     const auto first = static_cast<std::size_t>(index);
     const std::size_t last = first + static_cast<std::size_t>(count);  // one past the last deleted
     const std::size_t start = StartOf(first);
