@@ -40,12 +40,13 @@ public:
     void Reserve(std::size_t capacity);
     // Empties the block and gives its memory back.
     void Clear();
+    // Whether p points at one of the bytes written.
+    bool Holds(const char* p) const { return FData != nullptr && p >= FData && p < FData + FSize; }
 
 private:
     void AppendGrowing(std::string_view bytes);
     void Grow(std::size_t needed);
     void Release();
-    bool Holds(const char* p) const { return FData != nullptr && p >= FData && p < FData + FSize; }
 
     char* FData = nullptr;
     std::size_t FSize = 0;

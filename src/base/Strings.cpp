@@ -125,6 +125,12 @@ std::string TStrings::JoinLines() const {
 }
 
 void TStrings::SplitLines(std::string_view text) {
+    if (FText.Holds(text.data())) {
+        // A line of this list: clearing would free it before it is read.
+        const std::string own(text);
+        SplitLines(own);
+        return;
+    }
     Clear();
     FText.Reserve(text.size());
     ForEachLine(text, [this](std::string_view line) { AppendLine(line); });

@@ -271,6 +271,8 @@ const SelfEditCase SelfEdits[] = {
          const Model copy = m;
          m.insert(m.end(), copy.begin(), copy.end());
      }},
+    {"SplitLines of the first line", [](TStrings& l) { l.SplitLines(l.LineAt(0)); },
+     [](Model& m) { m = Model{std::string(m[0])}; }},
     {"AppendAll of the list itself", [](TStrings& l) { l.AppendAll(l); },
      [](Model& m) {
          const Model copy = m;
