@@ -60,10 +60,10 @@ void BM_LongBoundaryWithPreamble(benchmark::State& state) {
     ReadAsTheWindowDoes(state, "boundary", MessageWithLongBoundaryAndPreamble);
 }
 
-// A read message written back by the writer, its header folded over many lines.
-void BM_WriteBackFoldedHeader(benchmark::State& state) {
+// A read message written back by the writer, as often as the state asks.
+void WriteBackRepeatedly(benchmark::State& state, const char* name, const TShape& shape) {
     KeepFreedMemory();
-    const std::string& raw = RawMessage("folded", MessageWithFoldedSubject, static_cast<std::size_t>(state.range(0)));
+    const std::string& raw = RawMessage(name, shape, static_cast<std::size_t>(state.range(0)));
     TIdMessage message;
     for (auto _ : state) {
         ReadReceivedMessage(message, raw);
@@ -74,12 +74,23 @@ void BM_WriteBackFoldedHeader(benchmark::State& state) {
     ReportSize(state, raw);
 }
 
+// The header folded over many lines.
+void BM_WriteBackFoldedHeader(benchmark::State& state) {
+    WriteBackRepeatedly(state, "folded", MessageWithFoldedSubject);
+}
+
+// A header thousands of lines long behind the fields the writer rewrites.
+void BM_WriteBackManyHeaderLines(benchmark::State& state) {
+    WriteBackRepeatedly(state, "many", MessageWithManyHeaderLines);
+}
+
 // n and 4n, the bigger one about 4 MB.
 constexpr std::int64_t BareCrLines = 200'000;  // 5 bytes a line, base64: ~1.35 MB, then ~5.4 MB
 constexpr std::int64_t EncodedWords = 50'000;  // ~22 bytes a word: ~1.1 MB, then ~4.4 MB
 constexpr std::int64_t LocalPartBytes = 1 << 20;
 constexpr std::int64_t BoundaryBytes = 256 << 10;    // 4 bytes a character: ~1 MB, then ~4 MB
 constexpr std::int64_t ContinuationLines = 144'000;  // 7 bytes a line: ~1 MB, then ~4 MB
+constexpr std::int64_t HeaderLines = 100'000;        // ~10 bytes a line: ~1 MB, then ~4 MB
 
 #define RQ_SHAPE(bm, n) BENCHMARK(bm)->Arg(n)->Arg(4 * (n))->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)
 
@@ -88,6 +99,7 @@ RQ_SHAPE(BM_EncodedWordsInFoldedSubject, EncodedWords);
 RQ_SHAPE(BM_QuotedLocalPart, LocalPartBytes);
 RQ_SHAPE(BM_LongBoundaryWithPreamble, BoundaryBytes);
 RQ_SHAPE(BM_WriteBackFoldedHeader, ContinuationLines);
+RQ_SHAPE(BM_WriteBackManyHeaderLines, HeaderLines);
 
 }  // namespace
 

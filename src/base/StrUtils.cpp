@@ -71,6 +71,8 @@ std::string LocaleUpperCase(std::string_view text) {
     return result;
 }
 
+char LocaleUpper(char c) { return static_cast<char>(UpperTable[static_cast<unsigned char>(c)]); }
+
 bool LocaleSameTextIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

@@ -18,6 +18,7 @@ inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>
 std::string AsciiUpperCase(std::string_view text);
 // Upper case by the program's code page (windows-1251): Latin and Cyrillic.
 std::string LocaleUpperCase(std::string_view text);
+char LocaleUpper(char c);
 // Whole strings equal without regard to case by the program's code page.
 bool LocaleSameTextIgnoreCase(std::string_view a, std::string_view b);
 

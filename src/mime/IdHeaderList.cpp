@@ -1,6 +1,7 @@
 #include "mime/IdHeaderList.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/CharScan.h"
 #include "base/LineBreaks.h"
@@ -179,11 +180,10 @@ std::string TIdHeaderList::NameOfLine(int index) const {
 // looked at only as far as the name sought and the separator behind it.
 bool TIdHeaderList::LineHasName(std::string_view line, std::string_view name, std::string_view separator) const {
     if (!name.empty()) {
-        // Most lines differ in the first letter: continuation lines all,
-        // since no letter is a blank in any case.
-        if (line.empty() || (IsBlankOrTab(line[0]) && !IsBlankOrTab(name[0])) ||
-            !LocaleSameTextIgnoreCase(line.substr(0, 1), name.substr(0, 1)))
-            return false;
+        // A line named so begins with the name: most lines differ within
+        // its first letters, and continuation lines at the first, since no
+        // letter is a blank in any case.
+        if (line.size() < name.size() || !LocaleSameTextIgnoreCase(line.substr(0, name.size()), name)) return false;
         line = line.substr(0, name.size() + separator.size());
     }
     return LocaleSameTextIgnoreCase(line.substr(0, NameLengthOf(line, separator)), name);
@@ -200,18 +200,29 @@ std::vector<int> TIdHeaderList::FindNames(const std::vector<std::string_view>& n
     const std::string separator = NameSeparator();
     std::vector<int> found(names.size(), -1);
     std::size_t missing = names.size();
-    // Continuation lines, nearly all lines of a hostile header, are passed
-    // over at one look unless a name could stand on one.
-    const bool namesOnContinuations = std::any_of(names.begin(), names.end(), CanStandOnContinuation);
+    // A line is held only against the names that begin with its first letter
+    // in either case: a hostile header's many lines, continuation lines above
+    // all, are passed over at one look each. An empty name may stand on any
+    // line.
+    std::array<std::vector<std::size_t>, 256> byFirstLetter;
+    std::vector<std::size_t> empty;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (names[k].empty())
+            empty.push_back(k);
+        else
+            byFirstLetter[static_cast<unsigned char>(LocaleUpper(names[k][0]))].push_back(k);
+    }
     for (int i = 0; i < LineCount() && missing > 0; ++i) {
         const std::string_view line = Line(static_cast<std::size_t>(i));
-        if (!namesOnContinuations && !line.empty() && IsBlankOrTab(line[0])) continue;
-        for (std::size_t k = 0; k < names.size(); ++k) {
+        const auto look = [&](std::size_t k) {
             if (found[k] == -1 && LineHasName(line, names[k], separator)) {
                 found[k] = i;
                 --missing;
             }
-        }
+        };
+        for (const std::size_t k : empty) look(k);
+        if (!line.empty())
+            for (const std::size_t k : byFirstLetter[static_cast<unsigned char>(LocaleUpper(line[0]))]) look(k);
     }
     return found;
 }

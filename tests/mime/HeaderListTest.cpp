@@ -48,13 +48,14 @@ TEST_P(HeaderReadTest, FindsTheFirstLineAndUnfoldsIt) {
 }
 
 TEST(HeaderList, FindNamesFindsWhatFindNameFindsForEach) {
-    const TIdHeaderList list =
-        ListOf({"X: a", " Subject: b", "subject: c", "no colon", "Sub:ject: d", " cont", "\tT: tab", "X: e"});
-    const std::vector<std::string_view> names{"Subject", "X", "", " Subject", "Sub", "Absent", "x", "\tT"};
+    const TIdHeaderList list = ListOf({"X: a", " Subject: b", "subject: c", "no colon", "Sub:ject: d", " cont",
+                                       "\tT: tab", "X: e", "\xF2\xE5\xEC\xE0: x"});
+    const std::vector<std::string_view> names{"Subject", "X", "",    " Subject",        "Sub",
+                                              "Absent",  "x", "\tT", "\xD2\xC5\xCC\xC0"};
     std::vector<int> each;
     for (const auto name : names) each.push_back(list.FindName(name));
     EXPECT_EQ(list.FindNames(names), each);
-    EXPECT_EQ(each, (std::vector<int>{2, 0, 3, 1, 4, -1, 0, 6})) << "the table is not what it means to show";
+    EXPECT_EQ(each, (std::vector<int>{2, 0, 3, 1, 4, -1, 0, 6, 8})) << "the table is not what it means to show";
 }
 
 INSTANTIATE_TEST_SUITE_P(

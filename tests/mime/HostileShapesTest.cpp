@@ -57,6 +57,15 @@ std::vector<TShapeCase> ShapeCases() {
              EXPECT_NE(written.find("\r\nSubject: first word word word word\r\n"), std::string::npos) << written;
              EXPECT_EQ(written.find("\r\n word"), std::string::npos) << written;
          }},
+        {"the usual fields in front of many lines of other names, written back", MessageWithManyHeaderLines(3),
+         [](TIdMessage& m) {
+             EXPECT_EQ(m.Subject, "many lines");
+             EXPECT_EQ(m.From.Address, "a@example.org");
+             EXPECT_EQ(m.CCList.ItemAt(0).Address, "c@example.org");
+             const std::string written = WrittenText(m, true);
+             EXPECT_NE(written.find("\r\nSubject: many lines\r\n"), std::string::npos) << written;
+             EXPECT_NE(written.find("\r\nX-0: v\r\nX-1: v\r\nX-2: v\r\n"), std::string::npos) << written;
+         }},
     };
 }
 

@@ -65,6 +65,14 @@ std::string MessageWithLongBoundaryAndPreamble(std::size_t count) {
     return eml + "text after the preamble\r\n";
 }
 
+std::string MessageWithManyHeaderLines(std::size_t count) {
+    std::string eml =
+        "From: Ann <a@example.org>\r\nTo: b@example.org\r\nCc: c@example.org\r\nSubject: many lines\r\n"
+        "Date: Thu, 17 Dec 2026 10:00:00 +0000\r\nMessage-ID: <1@example.org>\r\nReply-To: d@example.org\r\n";
+    for (std::size_t i = 0; i < count; ++i) eml += "X-" + std::to_string(i % 1000) + ": v\r\n";
+    return eml + "\r\nbody\r\n";
+}
+
 std::string MessageWithFoldedSubject(std::size_t count) {
     std::string eml = "From: a@example.org\r\nSubject: first";
     for (std::size_t i = 0; i < count; ++i) eml += "\r\n word";

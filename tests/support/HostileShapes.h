@@ -22,3 +22,6 @@ std::string MessageWithLongQuotedLocalPart(std::size_t count);
 std::string MessageWithLongBoundaryAndPreamble(std::size_t count);
 // A Subject folded over count continuation lines.
 std::string MessageWithFoldedSubject(std::size_t count);
+// The usual fields first, then count header lines of names of their own:
+// every field written back changes a line in front of all of them.
+std::string MessageWithManyHeaderLines(std::size_t count);
