@@ -10,7 +10,8 @@
 // remapping: its pages move without being copied, and room not yet written
 // takes no memory. A doubling string that grows past 16 MB holds its old
 // 16 MB and a copy of them at once, and the heap keeps each block it grew
-// out of; this block never holds more than what is written plus a page.
+// out of. A mapping given back is kept for the next block to leave the heap
+// (see GrowingBytes.cpp).
 class TGrowingBytes {
 public:
     TGrowingBytes() = default;

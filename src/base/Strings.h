@@ -11,8 +11,8 @@
 // The string list: one entry per line, 8-bit text. The lines lie one after
 // another in a single block, with the end of each noted in a second: a
 // decoded text of a quarter million lines is two blocks, not a quarter
-// million strings, and costs little more memory than its bytes. A line is handed out as a
-// view, valid until the list next changes.
+// million strings, and costs little more memory than its bytes. A line is
+// handed out as a view, valid until the list next changes.
 class TStrings {
 public:
     class TIterator {
