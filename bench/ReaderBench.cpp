@@ -55,13 +55,13 @@ void BM_Read2000SmallPartsEveryFourthAFile(benchmark::State& state) {
     ReadRepeatedly(state, raw);
 }
 
-// Reading a 20 MB quoted-printable body was measured at 1.09 times the time
-// of a reference library. The reference is not run here: its time per read
-// is derived from this reader's own median time on the development machine
-// before the text's lines were kept in one block (the lowest of several
-// runs) divided by that quoted 1.09. The counters show this run's time as a
-// ratio to the derived reference time, beside the target ratio of at most
-// 0.8; a slower or faster machine shifts the ratio with it.
+// Reading a 20 MB quoted-printable body is held against a reference time:
+// this reader's own median time on the development machine before the
+// text's lines were kept in one block (the lowest of several runs) divided
+// by 1.09, the ratio at which that reader stood to the reference. The
+// counters show this run's time as a ratio to the reference time, beside
+// the target ratio of at most 0.8; a slower or faster machine shifts the
+// ratio with it.
 constexpr double QpReadReferenceRatio = 1.09;
 constexpr double QpReadMillisecondsBefore = 66.1;
 

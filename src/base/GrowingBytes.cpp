@@ -17,17 +17,20 @@ namespace {
 // system's page mapping would; a block the heap gets back when the bytes
 // move to a mapping is small enough not to matter.
 constexpr std::size_t MapFrom = std::size_t{64} << 10;
+constexpr std::size_t MaxSpare = std::size_t{64} << 20;
 
 std::size_t RoundedToPages(std::size_t bytes) {
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     return (bytes + page - 1) / page * page;
 }
 
-// The biggest mapping given back lately, kept for the next block that
-// outgrows the heap: reading one big message after another then writes into
-// pages it already has instead of fresh ones, each of which costs a fault
-// and a page of zeros. Its pages are marked free, so the system takes them
-// back whenever it needs them; a writer then simply gets zeroed pages.
+// The biggest mapping given back since a block last took one, kept for the
+// next block that outgrows the heap: reading one big message after another
+// then writes into pages it already has instead of fresh ones, each of which
+// costs a fault and a page of zeros. Its pages are marked free, so the
+// system takes them back whenever it needs them (a writer then simply gets
+// zeroed pages). A mapping above 64 MiB is not kept: a spare holds no more
+// than the C library's heap may keep of its own freed memory.
 class TSpareMapping {
 public:
     // A mapping of at least capacity bytes and its size, or nullptr.
@@ -38,6 +41,10 @@ public:
     }
 
     void GiveBack(char* data, std::size_t capacity) {
+        if (capacity > MaxSpare) {
+            ::munmap(data, capacity);
+            return;
+        }
         ::madvise(data, capacity, MADV_FREE);
         const std::lock_guard lock(FLock);
         if (capacity > FCapacity) {
@@ -109,10 +116,6 @@ void TGrowingBytes::Replace(std::size_t pos, std::size_t count, std::string_view
     if (tail > 0) std::memmove(FData + pos + bytes.size(), FData + pos + count, tail);
     if (!bytes.empty()) std::memcpy(FData + pos, bytes.data(), bytes.size());
     FSize = pos + bytes.size() + tail;
-}
-
-void TGrowingBytes::Reserve(std::size_t capacity) {
-    if (capacity > FCapacity) Grow(capacity);
 }
 
 void TGrowingBytes::Clear() {

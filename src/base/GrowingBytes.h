@@ -38,7 +38,9 @@ public:
     // Puts bytes in place of the count bytes at pos; what follows moves.
     // bytes may lie in this block itself.
     void Replace(std::size_t pos, std::size_t count, std::string_view bytes);
-    void Reserve(std::size_t capacity);
+    void Reserve(std::size_t capacity) {
+        if (capacity > FCapacity) Grow(capacity);
+    }
     // Empties the block and gives its memory back.
     void Clear();
     // Whether p points at one of the bytes written.
@@ -70,6 +72,8 @@ public:
     T& Back() { return Data()[Size() - 1]; }
 
     void PushBack(T value) { FBytes.Append(BytesOf(&value, 1)); }
+    // Room for count values in all, so that adding up to that many cannot fail.
+    void Reserve(std::size_t count) { FBytes.Reserve(count * sizeof(T)); }
     // Puts count values in front of the value at index.
     void Insert(std::size_t index, const T* values, std::size_t count) {
         FBytes.Replace(index * sizeof(T), 0, BytesOf(values, count));

@@ -41,7 +41,11 @@ void TStrings::SetLine(int index, std::string_view text) {
     ShiftEnds(i, static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(length));
 }
 
+// Each edit takes the room for the line ends first: an edit that fails for
+// want of memory then leaves the list as it was.
+
 void TStrings::AppendLine(std::string_view line) {
+    FEnds.Reserve(FEnds.Size() + 1);
     FText.Append(line);
     FEnds.PushBack(FText.Size());
 }
@@ -59,6 +63,7 @@ void TStrings::Insert(int index, std::string_view line) {
     if (index < 0 || index > LineCount()) RaiseListIndex(index);
     const auto i = static_cast<std::size_t>(index);
     const std::size_t start = StartOf(i);
+    FEnds.Reserve(FEnds.Size() + 1);
     FText.Replace(start, 0, line);
     ShiftEnds(i, static_cast<std::ptrdiff_t>(line.size()));
     const std::size_t end = start + line.size();
@@ -74,6 +79,7 @@ void TStrings::InsertLines(int index, const TStrings& lines) {
     }
     const auto i = static_cast<std::size_t>(index);
     const std::size_t start = StartOf(i);
+    FEnds.Reserve(FEnds.Size() + lines.FEnds.Size());
     FText.Replace(start, 0, lines.FText.View());
     ShiftEnds(i, static_cast<std::ptrdiff_t>(lines.FText.Size()));
     FEnds.Insert(i, lines.FEnds.Data(), lines.FEnds.Size());
@@ -110,6 +116,7 @@ void TStrings::AppendAll(const TStrings& source) {
     // Appending a list to itself reads the lines as they were.
     const std::size_t count = source.FEnds.Size();
     const std::size_t offset = FText.Size();
+    FEnds.Reserve(FEnds.Size() + count);
     FText.Append(source.FText.View());
     for (std::size_t i = 0; i < count; ++i) FEnds.PushBack(source.FEnds[i] + offset);
 }

@@ -271,7 +271,7 @@ TStringList PiecesAtCrLf(std::string_view broken) {
             // its own ("Subject: x\r\nBcc: y"): what follows a break is kept
             // as a continuation of the value.
             if (!pieces.IsEmpty() && piece[0] != ' ' && piece[0] != '\t') piece.insert(0, 1, ' ');
-            pieces.AppendLine(std::move(piece));
+            pieces.AppendLine(piece);
         }
         start = end + 2;
     }

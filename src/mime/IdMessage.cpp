@@ -108,7 +108,7 @@ void SplitNewsGroups(std::string_view value, TStrings& groups) {
     int quotes = 0;
     auto flush = [&] {
         std::string trimmed = TrimBlanks(item);
-        if (!trimmed.empty()) groups.AppendLine(std::move(trimmed));
+        if (!trimmed.empty()) groups.AppendLine(trimmed);
         item.clear();
         quotes = 0;
     };

@@ -51,14 +51,13 @@ void TIdMessageClient::ParseMessage(TIdMessage& message, TStream& source, bool h
 std::string TIdMessageClient::ReadMessageHeader(TIdMessage& message, const std::string& terminator) {
     std::string end;
     for (;;) {
-        // A string of its own for every line, moved into the list as it is:
-        // assigning each line to one string would copy it once more.
-        std::string line = ReceiveLine();
+        // A view into the connection's buffer: the list takes the one copy.
+        const std::string_view line = ReceiveLineView();
         if (terminator.empty() ? line.empty() || line == "." : line == terminator) {
-            end = std::move(line);
+            end = line;
             break;
         }
-        if (!line.empty()) message.HeaderLines.AppendLine(std::move(line));
+        if (!line.empty()) message.HeaderLines.AppendLine(line);
     }
     message.ReadHeaderFields();
     return end;
@@ -79,14 +78,14 @@ void TIdMessageClient::ReadMessageBody(TIdMessage& message, const std::string& d
             continue;
         }
         UndoDotStuffing(line);
-        message.Body.AppendLine(std::move(line));
+        message.Body.AppendLine(line);
     }
 }
 
 void TIdMessageClient::ReadUndecodedBody(TIdMessage& message, const std::string& delimiter) {
     for (std::string line = ReceiveLine(); line != delimiter; line = ReceiveLine()) {
         UndoDotStuffing(line);
-        message.Body.AppendLine(std::move(line));
+        message.Body.AppendLine(line);
     }
 }
 

@@ -123,7 +123,7 @@ void TIdMessageDecoderMIME::AddHeaderLine(const std::string& line) {
     std::string entry = continuation ? line.substr(1) : line;
     const auto colon = entry.find(": ");
     if (colon != std::string::npos) entry.replace(colon, 2, "=");
-    PartHeaderFields.AppendLine(std::move(entry));
+    PartHeaderFields.AppendLine(entry);
 }
 
 void TIdMessageDecoderMIME::EndOfHeader() {

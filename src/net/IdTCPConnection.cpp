@@ -216,7 +216,7 @@ void TIdTCPConnection::ReadReply() {
             std::string line = ReadReplyLine(budget);
             const bool last =
                 line.size() < 4 || LocaleSameTextIgnoreCase(std::string_view(line).substr(0, 4), terminator);
-            lines.AppendLine(std::move(line));
+            lines.AppendLine(line);
             if (last) break;
         }
     }

@@ -2,7 +2,12 @@
 // Whatever a block takes over must hold exactly what was written into it,
 // and a spare too small for it must be passed over.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <new>
 #include <string>
 
 #include "base/Strings.h"
@@ -60,6 +65,49 @@ TEST(SpareMapping, AMappingTooSmallForTheNextBlockIsPassedOver) {
     big.AppendLine(line);
     EXPECT_EQ(big.LineAt(0), line);
     EXPECT_EQ(big.LineAt(1), line);
+}
+
+// The process's memory in use, or its address space, from /proc in KiB.
+long StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    return -1;
+}
+
+TEST(SpareMapping, AMappingAbove64MiBGoesBackToTheSystem) {
+    long before = 0;
+    {
+        TStringList big;
+        Fill(big, 'g', 100 << 20);
+        before = StatusKiB("VmRSS:");
+    }
+    // Kept as a spare, its 100 MiB would still count as the program's.
+    EXPECT_LT(StatusKiB("VmRSS:"), before - (90 << 10));
+}
+
+// A list whose line ends cannot grow any more: the line that did not fit
+// leaves no trace. In a child process, under an address-space limit.
+TEST(SpareMapping, AnAppendThatRunsOutOfMemoryLeavesTheListAsItWas) {
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        const auto limit = static_cast<rlim_t>(StatusKiB("VmSize:") + (256 << 10)) * 1024;
+        const rlimit space{limit, limit};
+        ::setrlimit(RLIMIT_AS, &space);
+        TStringList list;
+        try {
+            // One byte of text to eight of line ends: the ends run out first.
+            for (;;) list.AppendLine("x");
+        } catch (const std::bad_alloc&) {
+        }
+        list.AppendToLastLine("!");
+        ::_exit(list.LineAt(list.LineCount() - 1) == "x!" ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the last line took the bytes of the line that failed";
 }
 
 }  // namespace
