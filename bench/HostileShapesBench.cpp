@@ -36,17 +36,32 @@ void ReportSize(benchmark::State& state, const std::string& raw) {
     ReportMBps(state, static_cast<double>(raw.size()));
 }
 
-// Read and shown as a selected row: the reading and the view of its text.
-void ReadAsTheWindowDoes(benchmark::State& state, const char* name, const TShape& shape) {
+// Reads the shape as a selected row is read, as often as the state asks,
+// and does `after` with each message read.
+void ReadRepeatedly(benchmark::State& state, const char* name, const TShape& shape,
+                    const std::function<std::size_t(TIdMessage&)>& after) {
     KeepFreedMemory();
     const std::string& raw = RawMessage(name, shape, static_cast<std::size_t>(state.range(0)));
     TIdMessage message;
     for (auto _ : state) {
         ReadReceivedMessage(message, raw);
-        const TReceivedMessageView view = ViewOfMessage(message);
-        benchmark::DoNotOptimize(view.Text.size());
+        benchmark::DoNotOptimize(after(message));
     }
     ReportSize(state, raw);
+}
+
+// Read and shown: the view of its text, as the window makes it.
+void ReadAsTheWindowDoes(benchmark::State& state, const char* name, const TShape& shape) {
+    ReadRepeatedly(state, name, shape, [](TIdMessage& message) { return ViewOfMessage(message).Text.size(); });
+}
+
+// Read and written back by the writer.
+void WriteBackRepeatedly(benchmark::State& state, const char* name, const TShape& shape) {
+    ReadRepeatedly(state, name, shape, [](TIdMessage& message) {
+        TMemoryStream written;
+        WriteMessageToStream(message, written);
+        return static_cast<std::size_t>(written.Size());
+    });
 }
 
 void BM_BareCrLines(benchmark::State& state) { ReadAsTheWindowDoes(state, "cr", MessageWithBareCrLines); }
@@ -58,20 +73,6 @@ void BM_QuotedLocalPart(benchmark::State& state) {
 }
 void BM_LongBoundaryWithPreamble(benchmark::State& state) {
     ReadAsTheWindowDoes(state, "boundary", MessageWithLongBoundaryAndPreamble);
-}
-
-// A read message written back by the writer, as often as the state asks.
-void WriteBackRepeatedly(benchmark::State& state, const char* name, const TShape& shape) {
-    KeepFreedMemory();
-    const std::string& raw = RawMessage(name, shape, static_cast<std::size_t>(state.range(0)));
-    TIdMessage message;
-    for (auto _ : state) {
-        ReadReceivedMessage(message, raw);
-        TMemoryStream written;
-        WriteMessageToStream(message, written);
-        benchmark::DoNotOptimize(written.Size());
-    }
-    ReportSize(state, raw);
 }
 
 // The header folded over many lines.

@@ -70,8 +70,9 @@ void TIdMessageClient::ReadMessageBody(TIdMessage& message, const std::string& d
     }
     FMessage = &message;
     FMessageEnd = false;
+    std::string line;  // every line in turn, in one buffer
     while (!FMessageEnd) {
-        std::string line = ReceiveLine();
+        line = ReceiveLineView();
         if (line == delimiter) break;
         if (auto decoder = FindMessageDecoder(message, line)) {
             RunDecoderChain(std::move(decoder));
@@ -83,7 +84,7 @@ void TIdMessageClient::ReadMessageBody(TIdMessage& message, const std::string& d
 }
 
 void TIdMessageClient::ReadUndecodedBody(TIdMessage& message, const std::string& delimiter) {
-    for (std::string line = ReceiveLine(); line != delimiter; line = ReceiveLine()) {
+    for (std::string line(ReceiveLineView()); line != delimiter; line = ReceiveLineView()) {
         UndoDotStuffing(line);
         message.Body.AppendLine(line);
     }
