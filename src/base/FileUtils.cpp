@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/Exceptions.h"
+#include "base/FileAttributes.h"
 #include "base/FileReader.h"
 #include "base/FixedTexts.h"
+#include "base/ScopeExit.h"
 #include "base/Streams.h"
 
 namespace {
@@ -69,33 +72,138 @@ void SyncFolderOf(const std::string& path) {
     ::close(handle);
 }
 
-// Writes the new content into a hidden file beside the target and renames
-// it over the target once it is on disk. `old` is the file replaced, or
-// null when there is none yet.
-void ReplaceThroughNewFile(const std::string& path, const std::string& target, const struct stat* old,
-                           const std::function<void(TStream&)>& write) {
-    const std::size_t nameStart = target.rfind('/') + 1;  // 0 when there is no "/"
-    std::string fresh = target.substr(0, nameStart) + "." + target.substr(nameStart) + ".rvqXXXXXX";
-    const int handle = CreateUniqueFile(fresh);
-    if (handle < 0) RaiseCreateError(path, errno);
+// How a save writes its file, and so what it does once all is written and
+// what a failure leaves behind.
+enum class TWriteInto {
+    NewFile,  // a hidden file beside the target: synced; a failure leaves the target as it was
+    OldFile,  // the target itself: cut to the new length and synced; a failure may have damaged it
+    Node,     // a device or a pipe: nothing to cut or sync
+};
+
+[[noreturn]] void RaiseWriteError(const std::string& path, const std::string& reason, TWriteInto into) {
+    const char* text = into == TWriteInto::OldFile ? FixedTexts::FileDamagedError : FixedTexts::FileWriteError;
+    throw EWriteError(FormatFixed(text, {path, reason}));
+}
+
+// Writing a file clears its set-id bits unless the writer is privileged;
+// its owner may set them again, and a file the user does not own loses
+// them as it would to any other program.
+void PutBackModeBits(int handle, mode_t mode) {
+    struct stat info {};
+    if (::fstat(handle, &info) == 0 && (info.st_mode & 07777) != (mode & 07777)) {
+        [[maybe_unused]] const int kept = ::fchmod(handle, mode & 07777);
+    }
+}
+
+// Runs `write` into the file and puts what it wrote where it belongs, with
+// the mode bits the file is to keep (none for a new one). A write the
+// system refused is raised naming the file and the system's reason; written
+// into the old file, the error says it may be damaged, also when what was
+// to be saved could not be read.
+void WriteAll(TFileStream& file, const std::string& path, const std::function<void(TStream&)>& write, TWriteInto into,
+              const struct stat* keep = nullptr) {
     try {
-        TFileStream file(handle, path);
-        if (old != nullptr) {
-            // Saving as root over another user's file hands it back to that
-            // user; anyone else keeps the file as their own.
-            [[maybe_unused]] const int owned = ::fchown(handle, old->st_uid, old->st_gid);
-        }
-        if (::fchmod(handle, old != nullptr ? old->st_mode & 0777 : ModeForNewFile()) != 0)
-            RaiseCreateError(path, errno);
         write(file);
         file.Flush();
-        if (::fsync(handle) != 0) throw EWriteError(FixedTexts::StreamWriteError);
+        if (into == TWriteInto::Node) return;
+        const off_t length = ::lseek(file.Handle(), 0, SEEK_CUR);
+        if (into == TWriteInto::OldFile && (length < 0 || ::ftruncate(file.Handle(), length) != 0))
+            RaiseWriteError(path, SystemErrorText(errno), into);
+        if (keep != nullptr) PutBackModeBits(file.Handle(), keep->st_mode);
+        if (::fsync(file.Handle()) != 0) RaiseWriteError(path, SystemErrorText(errno), into);
+    } catch (const EWriteError&) {
+        if (file.LastError() == 0) throw;
+        RaiseWriteError(path, SystemErrorText(file.LastError()), into);
+    } catch (const Exception& e) {
+        if (into != TWriteInto::OldFile) throw;
+        RaiseWriteError(path, e.Message(), into);
+    }
+}
+
+// The hidden name a new file gets beside `target`; the target's name is cut
+// where the whole would pass what a folder entry may hold.
+std::string HiddenNameBeside(const std::string& target) {
+    constexpr std::size_t MaxName = 255;
+    constexpr std::string_view Suffix = ".rvqXXXXXX";
+    const std::size_t nameStart = target.rfind('/') + 1;  // 0 when there is no "/"
+    const std::string name = target.substr(nameStart, MaxName - 1 - Suffix.size());
+    return target.substr(0, nameStart) + "." + name + std::string(Suffix);
+}
+
+// Whether renaming over the old file could keep everything it has: one
+// name only (a rename would part the other names from the new content),
+// and a folder whose sticky bit lets this user replace it. What the new
+// file can be given is found out once it exists.
+bool RenameCanKeep(const std::string& target, const struct stat& old) {
+    if (old.st_nlink != 1) return false;
+    const uid_t user = ::geteuid();
+    if (user == 0 || old.st_uid == user) return true;
+    const std::string folder = FolderOf(target);
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return false;
+    return (info.st_mode & S_ISVTX) == 0 || info.st_uid == user;
+}
+
+// Writes the new content into a hidden file beside the target and renames
+// it over the target once it is on disk. `old` is the file replaced (open
+// for reading in `oldHandle`), or null when there is none yet. False, with
+// nothing written and nothing left beside the target, when the new file
+// cannot be made to carry what the old one has.
+bool ReplaceThroughNewFile(const std::string& path, const std::string& target, const struct stat* old, int oldHandle,
+                           const std::function<void(TStream&)>& write) {
+    std::string fresh = HiddenNameBeside(target);
+    const int handle = CreateUniqueFile(fresh);
+    if (handle < 0) {
+        if (old != nullptr) return false;  // a folder the user may not write
+        RaiseCreateError(path, errno);
+    }
+    try {
+        TFileStream file(handle, path);
+        if (old != nullptr && !MatchFileAttributes(handle, oldHandle, *old)) {
+            ::unlink(fresh.c_str());
+            return false;
+        }
+        if (old == nullptr && ::fchmod(handle, ModeForNewFile()) != 0) RaiseCreateError(path, errno);
+        WriteAll(file, path, write, TWriteInto::NewFile, old);
         if (::rename(fresh.c_str(), target.c_str()) != 0) RaiseCreateError(path, errno);
     } catch (...) {
         ::unlink(fresh.c_str());
         throw;
     }
     SyncFolderOf(target);
+    return true;
+}
+
+// Overwrites the old file itself, from its start, and cuts it to the new
+// length: its owner, group, mode, attributes and other names stay, but a
+// failure part-way leaves it damaged.
+void WriteInPlace(const std::string& path, const std::string& target, const struct stat& old,
+                  const std::function<void(TStream&)>& write) {
+    // Not created: in a sticky folder the system refuses to create another
+    // user's file even where it lets us write it.
+    const int handle = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) RaiseCreateError(path, errno);
+    TFileStream file(handle, path);
+    struct stat info {};
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) RaiseCreateError(path, EINVAL);
+    WriteAll(file, path, write, TWriteInto::OldFile, &old);
+}
+
+// An existing regular file is replaced by a rename where the new file can
+// keep everything the old one had, as a careful editor does; otherwise it
+// is written in place.
+void ReplaceExistingFile(const std::string& path, const std::string& target, const struct stat& old,
+                         const std::function<void(TStream&)>& write) {
+    if (RenameCanKeep(target, old)) {
+        // Open for reading to copy its attributes; a file the user may only
+        // write is written in place.
+        const int oldHandle = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        if (oldHandle >= 0) {
+            const TScopeExit close([oldHandle] { ::close(oldHandle); });
+            if (ReplaceThroughNewFile(path, target, &old, oldHandle, write)) return;
+        }
+    }
+    WriteInPlace(path, target, old, write);
 }
 
 // A pipe whose reader goes away raises SIGPIPE on the next write, which
@@ -145,8 +253,7 @@ void WriteIntoNode(const std::string& path, const std::string& target, const std
     TFileStream file(handle, path);
     const int flags = ::fcntl(handle, F_GETFL);
     if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) RaiseCreateError(path, errno);
-    write(file);
-    file.Flush();
+    WriteAll(file, path, write, TWriteInto::Node);
 }
 
 }  // namespace
@@ -183,11 +290,14 @@ std::string ReadFileToString(const std::string& path) {
 void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write) {
     const std::string target = FileToReplace(path);
     struct stat old {};
-    if (::stat(target.c_str(), &old) != 0) return ReplaceThroughNewFile(path, target, nullptr, write);
+    if (::stat(target.c_str(), &old) != 0) {
+        ReplaceThroughNewFile(path, target, nullptr, -1, write);
+        return;
+    }
     if (S_ISDIR(old.st_mode)) RaiseCreateError(path, EISDIR);
     if (!S_ISREG(old.st_mode)) return WriteIntoNode(path, target, write);
     // Renaming needs only the folder's permission; a file the user may not
     // write is refused as writing it in place would be.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) RaiseCreateError(path, errno);
-    ReplaceThroughNewFile(path, target, &old, write);
+    ReplaceExistingFile(path, target, old, write);
 }

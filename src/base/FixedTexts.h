@@ -14,6 +14,10 @@ inline constexpr const char* FileOpenError =
     "Datei %s kann nicht ge\xF6"
     "ffnet werden. %s";
 inline constexpr const char* FileCreateError = "Datei \"%s\" kann nicht erstellt werden. %s";
+inline constexpr const char* FileWriteError = "Stream-Schreibfehler in Datei \"%s\". %s";
+inline constexpr const char* FileDamagedError =
+    "Stream-Schreibfehler in Datei \"%s\"; die Datei ist jetzt m\xF6glicherweise besch\xE4"
+    "digt. %s";
 inline constexpr const char* InvalidInteger = "'%s' ist kein g\xFCltiger Integerwert";
 inline constexpr const char* ListIndexError =
     "Listenindex \xFC"

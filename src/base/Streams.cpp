@@ -164,6 +164,7 @@ void TFileStream::Flush() {
         const auto n = ::write(FHandle, FBuffer.data() + done, FBufferLen - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            FLastError = n < 0 ? errno : ENOSPC;
             FBufferLen = 0;
             FWriting = false;
             throw EWriteError(FixedTexts::StreamWriteError);
@@ -225,7 +226,10 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
         while (done < count) {
             const auto n = ::write(FHandle, in + done, count - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n <= 0) {
+                FLastError = n < 0 ? errno : ENOSPC;
+                break;
+            }
             done += static_cast<std::size_t>(n);
         }
         return done;
@@ -257,5 +261,8 @@ std::int64_t TFileStream::Size() {
 void TFileStream::SetSize(std::int64_t newSize) {
     Flush();
     DropReadAhead();
-    if (::ftruncate(FHandle, newSize) != 0) throw EWriteError(FixedTexts::StreamWriteError);
+    if (::ftruncate(FHandle, newSize) != 0) {
+        FLastError = errno;
+        throw EWriteError(FixedTexts::StreamWriteError);
+    }
 }

@@ -102,6 +102,9 @@ public:
     void Flush();
     const std::string& FileName() const { return FFileName; }
     int Handle() const { return FHandle; }
+    // The system's error number of the last write that failed; 0 when none
+    // has.
+    int LastError() const { return FLastError; }
 
 private:
     void DropReadAhead();
@@ -112,4 +115,5 @@ private:
     std::size_t FBufferPos = 0;  // next byte to hand out (reading)
     std::size_t FBufferLen = 0;  // bytes read ahead, or bytes waiting (writing)
     bool FWriting = false;
+    int FLastError = 0;
 };

@@ -80,8 +80,9 @@ bool TIdAttachment::SaveAs(const std::string& destination) const {
         // Opened first: an attachment without its stored file creates nothing.
         TFileReader stored(StoredPath);
         WriteFileReplacing(destination, [&stored](TStream& file) { stored.CopyTo(file); });
-    } catch (const Exception&) {
-        throw EIdException(FixedTexts::AttachmentSaveError);
+    } catch (const Exception& e) {
+        // What failed, and on which file, follows the fixed sentence.
+        throw EIdException(std::string(FixedTexts::AttachmentSaveError) + " " + e.Message());
     }
     return true;
 }

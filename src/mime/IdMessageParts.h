@@ -74,7 +74,9 @@ public:
 
     // Copies the stored file to destination, replacing a file there as
     // WriteFileReplacing does (a failed save leaves it as it was). Raises
-    // EIdException "Fehler beim Speichern der Anlage." when the copy fails.
+    // EIdException "Fehler beim Speichern der Anlage." followed by the
+    // failure's own text (the file and the system's reason) when the copy
+    // fails.
     bool SaveAs(const std::string& destination) const;
 
     // Makes path the StoredPath and this attachment the owner of that file:

@@ -130,6 +130,7 @@ TEST_F(LogWindowTest, SavingOverAnOldLogOnAFullDiskKeepsTheOldFile) {
         SaveAs(PathOf("log.txt"));
     }
     ASSERT_EQ(Ui.Errors.size(), 1u);
+    EXPECT_EQ(Ui.Errors[0].Text, "Stream-Schreibfehler in Datei \"" + PathOf("log.txt") + "\". File too large.");
     EXPECT_EQ(FileBytes(PathOf("log.txt").toStdString()), "the first log\r\n");
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }

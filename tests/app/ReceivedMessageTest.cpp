@@ -95,10 +95,12 @@ TEST_F(ReceivedMessageTest, ACancelledDialogSavesNothingAndAFailedSaveIsReported
     EXPECT_EQ(Ui.SaveRequests.size(), 1u);
     EXPECT_TRUE(Saved().empty());
 
-    Ui.SaveAnswer = QFile::decodeName(QByteArray::fromStdString(Temp.Path() + "/no/such/folder/x"));
+    const std::string missing = Temp.Path() + "/no/such/folder/x";
+    Ui.SaveAnswer = QFile::decodeName(QByteArray::fromStdString(missing));
     Main.sbtSaveAttach->click();
     ASSERT_EQ(Ui.Errors.size(), 1u);
-    EXPECT_EQ(Ui.Errors[0].Text, QStringLiteral("Fehler beim Speichern der Anlage."));
+    EXPECT_EQ(Ui.Errors[0].Text, QString::fromStdString("Fehler beim Speichern der Anlage. Datei \"" + missing +
+                                                        "\" kann nicht erstellt werden. No such file or directory."));
 }
 
 // Deliberately differs from the original program: an attachment removes its temporary file when it is freed.

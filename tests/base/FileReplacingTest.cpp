@@ -1,14 +1,19 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
@@ -23,20 +28,71 @@ namespace fs = std::filesystem;
 
 const std::string OldContent = "what the user had";
 
-// Saves as a user who owns nothing here: root would be allowed to write any
-// file, so the refusal a user meets is only seen after giving that up.
-class TScopedNobody {
-public:
-    TScopedNobody() : FDropped(::geteuid() == 0 && ::seteuid(65534) == 0) {}
-    ~TScopedNobody() {
-        if (FDropped && ::seteuid(0) != 0) std::abort();
-    }
-    TScopedNobody(const TScopedNobody&) = delete;
-    TScopedNobody& operator=(const TScopedNobody&) = delete;
-
-private:
-    bool FDropped;
+// Another user than the test's own. Root may write any file and give any
+// file away, so what a user meets is only seen in a child process that has
+// given that up for good. These users need no account.
+struct TSaver {
+    uid_t User;
+    gid_t Group;
+    std::vector<gid_t> OtherGroups;
 };
+
+constexpr gid_t SharedGroup = 2000;
+const TSaver Nobody{65534, 65534, {}};
+const TSaver Owner{1001, 1001, {SharedGroup}};
+const TSaver GroupMate{1002, 1002, {SharedGroup}};
+
+// Runs `task` as the saver in a child process and hands back what it
+// returned.
+std::string RunAs(const TSaver& saver, const std::function<std::string()>& task) {
+    int channel[2];
+    if (::pipe(channel) != 0) return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgroups(saver.OtherGroups.size(), saver.OtherGroups.data()) != 0 || ::setgid(saver.Group) != 0 ||
+            ::setuid(saver.User) != 0)
+            ::_exit(3);
+        const std::string result = task();
+        const bool sent = ::write(channel[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        ::_exit(sent ? 0 : 4);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the saver's process failed";
+    return result;
+}
+
+void GiveTo(const fs::path& path, uid_t user, gid_t group, mode_t mode) {
+    EXPECT_EQ(::chown(path.c_str(), user, group), 0) << path;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Owner, group and every mode bit of a file, as one comparable text.
+std::string Identity(const std::string& path) {
+    const struct stat info = StatOf(path);
+    char text[64];
+    std::snprintf(text, sizeof text, "%u:%u %04o", info.st_uid, info.st_gid, info.st_mode & 07777);
+    return text;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+    char value[256];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? std::string() : std::string(value, static_cast<std::size_t>(n));
+}
 
 // A character device in the folder (the null or the full device): made
 // there when the system allows it, else the system's own node.
@@ -87,11 +143,25 @@ struct SaveCase {
     const char* Adds = nullptr;
     // Writes 1 MiB against a 64 KiB limit, as on a full disk.
     bool FullDisk = false;
-    bool AsNobody = false;
+    // Who saves, when not the test's own user (only run as root).
+    const TSaver* As = nullptr;
 };
 
 std::string NoError(const std::string&) { return {}; }
-std::string WriteFailed(const std::string&) { return "EWriteError: Stream-Schreibfehler"; }
+
+// As long as a folder entry may be: the hidden file beside it needs a
+// shorter name of its own.
+const std::string LongestName(255, 'n');
+// A failed write names the file chosen and the system's reason (the full
+// disk is played by a file size limit, hence its reason).
+std::string TooLarge(const std::string& path) {
+    return "EWriteError: Stream-Schreibfehler in Datei \"" + path + "\". File too large";
+}
+std::string DamagedTooLarge(const std::string& path) {
+    return "EWriteError: Stream-Schreibfehler in Datei \"" + path +
+           "\"; die Datei ist jetzt m\xF6glicherweise besch\xE4"
+           "digt. File too large";
+}
 
 const SaveCase SaveCases[] = {
     {"new file", [](const fs::path& folder) { return (folder / "new.txt").string(); }, NoError,
@@ -112,13 +182,20 @@ const SaveCase SaveCases[] = {
          EXPECT_EQ(FileBytes(path), "new");
          EXPECT_EQ(PermissionsOf(path), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
      }},
+    {"existing file with the longest name",
+     [](const fs::path& folder) {
+         WriteOld(folder / LongestName);
+         return (folder / LongestName).string();
+     },
+     NoError, [](const fs::path&, const std::string& path) { EXPECT_EQ(FileBytes(path), "new"); }},
+    {"new file with the longest name", [](const fs::path& folder) { return (folder / LongestName).string(); }, NoError,
+     [](const fs::path&, const std::string& path) { EXPECT_EQ(FileBytes(path), "new"); }, LongestName.c_str()},
     {"existing file on a full disk",
      [](const fs::path& folder) {
          WriteOld(folder / "old.txt");
          return (folder / "old.txt").string();
      },
-     WriteFailed, [](const fs::path&, const std::string& path) { EXPECT_EQ(FileBytes(path), OldContent); }, nullptr,
-     true},
+     TooLarge, [](const fs::path&, const std::string& path) { EXPECT_EQ(FileBytes(path), OldContent); }, nullptr, true},
     {"read-only file",
      [](const fs::path& folder) {
          // The folder is open to all: only the file itself may refuse.
@@ -131,7 +208,7 @@ const SaveCase SaveCases[] = {
          EXPECT_EQ(FileBytes(path), OldContent);
          EXPECT_EQ(PermissionsOf(path), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
      },
-     nullptr, false, true},
+     nullptr, false, &Nobody},
     {"link to a file",
      [](const fs::path& folder) {
          WriteOld(folder / "old.txt");
@@ -150,7 +227,7 @@ const SaveCase SaveCases[] = {
          fs::create_symlink(folder / "old.txt", folder / "link");
          return (folder / "link").string();
      },
-     WriteFailed,
+     TooLarge,
      [](const fs::path& folder, const std::string& path) {
          EXPECT_TRUE(fs::is_symlink(path));
          EXPECT_EQ(FileBytes((folder / "old.txt").string()), OldContent);
@@ -169,7 +246,10 @@ const SaveCase SaveCases[] = {
      "made.txt"},
     {"null device", [](const fs::path& folder) { return DeviceNode(folder, "null", 3); }, NoError,
      [](const fs::path&, const std::string& path) { EXPECT_TRUE(fs::is_character_file(path)); }},
-    {"device that is full", [](const fs::path& folder) { return DeviceNode(folder, "full", 7); }, WriteFailed,
+    {"device that is full", [](const fs::path& folder) { return DeviceNode(folder, "full", 7); },
+     [](const std::string& path) {
+         return "EWriteError: Stream-Schreibfehler in Datei \"" + path + "\". No space left on device";
+     },
      [](const fs::path&, const std::string& path) { EXPECT_TRUE(fs::is_character_file(path)); }},
     {"pipe nobody reads",
      [](const fs::path& folder) {
@@ -189,6 +269,98 @@ const SaveCase SaveCases[] = {
          EXPECT_TRUE(fs::is_directory(path));
          EXPECT_TRUE(fs::is_empty(path));
      }},
+    // What a rename would lose, or may not do: the old file is written in
+    // place and keeps all it had.
+    {"group-shared file saved by another member of the group",
+     [](const fs::path& folder) {
+         GiveTo(folder, 1001, SharedGroup, 0775);
+         WriteOld(folder / "shared.txt");
+         GiveTo(folder / "shared.txt", 1001, SharedGroup, 0660);
+         return (folder / "shared.txt").string();
+     },
+     NoError,
+     [](const fs::path&, const std::string& path) {
+         EXPECT_EQ(FileBytes(path), "new");
+         EXPECT_EQ(Identity(path), "1001:2000 0660");
+     },
+     nullptr, false, &GroupMate},
+    {"file with a second name",
+     [](const fs::path& folder) {
+         GiveTo(folder, 1001, 1001, 0755);
+         WriteOld(folder / "old.txt");
+         GiveTo(folder / "old.txt", 1001, 1001, 0640);
+         fs::create_hard_link(folder / "old.txt", folder / "other name");
+         return (folder / "old.txt").string();
+     },
+     NoError,
+     [](const fs::path& folder, const std::string& path) {
+         EXPECT_EQ(FileBytes(path), "new");
+         EXPECT_EQ(FileBytes((folder / "other name").string()), "new");
+         EXPECT_EQ(StatOf(path).st_nlink, 2u);
+         EXPECT_EQ(Identity(path), "1001:1001 0640");
+     },
+     nullptr, false, &Owner},
+    {"set-id bits",
+     [](const fs::path& folder) {
+         GiveTo(folder, 1001, 1001, 0755);
+         WriteOld(folder / "tool");
+         GiveTo(folder / "tool", 1001, SharedGroup, 06750);
+         return (folder / "tool").string();
+     },
+     NoError,
+     [](const fs::path&, const std::string& path) {
+         EXPECT_EQ(FileBytes(path), "new");
+         EXPECT_EQ(Identity(path), "1001:2000 6750");
+     },
+     nullptr, false, &Owner},
+    {"extended attribute",
+     [](const fs::path& folder) {
+         GiveTo(folder, 1001, 1001, 0755);
+         WriteOld(folder / "noted.txt");
+         GiveTo(folder / "noted.txt", 1001, 1001, 0600);
+         EXPECT_EQ(::setxattr((folder / "noted.txt").c_str(), "user.note", "kept", 4, 0), 0);
+         return (folder / "noted.txt").string();
+     },
+     NoError,
+     [](const fs::path&, const std::string& path) {
+         EXPECT_EQ(FileBytes(path), "new");
+         EXPECT_EQ(Attribute(path, "user.note"), "kept");
+         EXPECT_EQ(Identity(path), "1001:1001 0600");
+     },
+     nullptr, false, &Owner},
+    {"writable file in a folder the user may not write",
+     [](const fs::path& folder) {
+         WriteOld(folder / "old.txt");
+         GiveTo(folder / "old.txt", 1001, 1001, 0644);
+         return (folder / "old.txt").string();
+     },
+     NoError,
+     [](const fs::path&, const std::string& path) {
+         EXPECT_EQ(FileBytes(path), "new");
+         EXPECT_EQ(Identity(path), "1001:1001 0644");
+     },
+     nullptr, false, &Owner},
+    {"the same on a full disk",
+     [](const fs::path& folder) {
+         WriteOld(folder / "old.txt");
+         GiveTo(folder / "old.txt", 1001, 1001, 0644);
+         return (folder / "old.txt").string();
+     },
+     DamagedTooLarge, [](const fs::path&, const std::string& path) { EXPECT_EQ(Identity(path), "1001:1001 0644"); },
+     nullptr, true, &Owner},
+    {"another user's file in a sticky folder",
+     [](const fs::path& folder) {
+         GiveTo(folder, 0, 0, 01777);
+         WriteOld(folder / "theirs.txt");
+         GiveTo(folder / "theirs.txt", 1001, 1001, 0666);
+         return (folder / "theirs.txt").string();
+     },
+     NoError,
+     [](const fs::path&, const std::string& path) {
+         EXPECT_EQ(FileBytes(path), "new");
+         EXPECT_EQ(Identity(path), "1001:1001 0666");
+     },
+     nullptr, false, &GroupMate},
     {"missing folder", [](const fs::path& folder) { return (folder / "no" / "log.txt").string(); },
      [](const std::string& path) { return CreateError(path, "No such file or directory"); },
      [](const fs::path&, const std::string&) {}},
@@ -202,19 +374,25 @@ void WriteNew(TStream& file, bool fullDisk) {
 }
 
 std::string SaveError(const std::string& path, const SaveCase& c) {
-    const std::optional<TScopedNobody> nobody = c.AsNobody ? std::make_optional<TScopedNobody>() : std::nullopt;
-    try {
-        WriteFileReplacing(path, [&c](TStream& file) { WriteNew(file, c.FullDisk); });
-    } catch (const Exception& e) {
-        return std::string(e.ClassName()) + ": " + e.Message();
-    }
-    return {};
+    const auto save = [&path, &c]() -> std::string {
+        try {
+            WriteFileReplacing(path, [&c](TStream& file) { WriteNew(file, c.FullDisk); });
+        } catch (const Exception& e) {
+            return std::string(e.ClassName()) + ": " + e.Message();
+        }
+        return {};
+    };
+    return c.As != nullptr ? RunAs(*c.As, save) : save();
 }
 
 TEST_F(FileReplacing, EachTargetKeepsWhatTheUserHadWhenTheSaveFails) {
     int index = 0;
     for (const SaveCase& c : SaveCases) {
         SCOPED_TRACE(c.Name);
+        if (c.As != nullptr && ::geteuid() != 0) {
+            std::cout << "skipped, needs root to save as another user: " << c.Name << "\n";
+            continue;
+        }
         const fs::path folder = FDir / std::to_string(index++);
         fs::create_directory(folder);
         const std::string path = c.Prepare(folder);

@@ -188,10 +188,13 @@ TEST(MessageParts, SaveAsReplacesTheDestinationAndReportsFailure) {
     EXPECT_TRUE(attachment.SaveAs(destination));
     EXPECT_EQ(FileBytes(destination), std::string("new\0content", 11));
     EXPECT_EQ(FileBytes(stored), std::string("new\0content", 11));
-    EXPECT_TRUE(
-        Raises<EIdException>([&] { TIdAttachment().SaveAs(destination); }, "Fehler beim Speichern der Anlage."));
-    EXPECT_TRUE(Raises<EIdException>([&] { attachment.SaveAs(TempFolder() + "no/such/folder/x"); },
-                                     "Fehler beim Speichern der Anlage."));
+    EXPECT_TRUE(Raises<EIdException>([&] { TIdAttachment().SaveAs(destination); },
+                                     "Fehler beim Speichern der Anlage. Datei  kann nicht ge\xF6"
+                                     "ffnet werden. No such file or directory"));
+    const std::string missing = TempFolder() + "no/such/folder/x";
+    EXPECT_TRUE(Raises<EIdException>([&] { attachment.SaveAs(missing); },
+                                     "Fehler beim Speichern der Anlage. Datei \"" + missing +
+                                         "\" kann nicht erstellt werden. No such file or directory"));
     ::unlink(stored.c_str());
     ::unlink(destination.c_str());
 }
@@ -216,8 +219,9 @@ TEST(MessageParts, SaveAsOntoTheStoredFileItselfKeepsTheContent) {
     for (const std::string& path : {stored, link, hard}) ::unlink(path.c_str());
 }
 
-// A failed save shows the one text and leaves the chosen file, link or
-// pipe as the user had it, with nothing left beside it.
+// A failed save names the chosen file and the system's reason after the one
+// sentence, and leaves the file, link or pipe as the user had it, with
+// nothing left beside it.
 TEST(MessageParts, AFailedSaveAsKeepsWhatTheUserHad) {
     const TScopedTempFolder folder;
     const std::string stored = folder.Path() + "/stored";
@@ -232,10 +236,14 @@ TEST(MessageParts, AFailedSaveAsKeepsWhatTheUserHad) {
     for (const std::string& destination : {old, link}) {
         SCOPED_TRACE(destination);
         const TFileSizeLimit fullDisk(64 * 1024);
-        EXPECT_TRUE(Raises<EIdException>([&] { attachment.SaveAs(destination); }, "Fehler beim Speichern der Anlage."));
+        EXPECT_TRUE(Raises<EIdException>(
+            [&] { attachment.SaveAs(destination); },
+            "Fehler beim Speichern der Anlage. Stream-Schreibfehler in Datei \"" + destination + "\". File too large"));
     }
     // Nobody reads the pipe: the save fails at once instead of waiting.
-    EXPECT_TRUE(Raises<EIdException>([&] { attachment.SaveAs(pipe); }, "Fehler beim Speichern der Anlage."));
+    EXPECT_TRUE(Raises<EIdException>([&] { attachment.SaveAs(pipe); },
+                                     "Fehler beim Speichern der Anlage. Datei \"" + pipe +
+                                         "\" kann nicht erstellt werden. No such device or address"));
     EXPECT_EQ(FileBytes(old), "what the user had");
     struct stat info {};
     EXPECT_TRUE(::lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode));
