@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 #include "FileBytes.h"
+#include "MessageBuilder.h"
 #include "MessageDump.h"
 #include "ScopedTempFolder.h"
 #include "app/controls/GlyphButtons.h"
@@ -50,6 +51,19 @@ TEST_F(ReceivedMessageTest, TextPartsAreShownAndAttachmentsListedInPartOrder) {
     EXPECT_TRUE(Ui.Errors.empty());
     EXPECT_EQ(Main.memMailText->toPlainText(), QStringLiteral("first text\nsecond text\nlast line"));
     EXPECT_EQ(AttachmentRows(), (QStringList{"same.txt", "../../up/same.txt"}));
+}
+
+// The read's failure reaches the handler: the window shows the error and
+// nothing of the message, not even the parts read before the limit.
+TEST_F(ReceivedMessageTest, AMessageOfTooManyPartsShowsTheErrorAndNothingElse) {
+    AddMail(TwoSameNamed);
+    AddMail(MessageWithSmallParts(10001, 2));
+    SelectMail(0);
+    SelectMail(1);
+    ASSERT_EQ(Ui.Errors.size(), 1u);
+    EXPECT_EQ(Ui.Errors[0].Text, QStringLiteral("Mehr als 10000 Botschaftsteile."));
+    EXPECT_TRUE(Main.memMailText->toPlainText().isEmpty());
+    EXPECT_TRUE(AttachmentRows().isEmpty());
 }
 
 TEST_F(ReceivedMessageTest, AMessageWithoutPartsShowsItsBodyInTheCodePage) {
