@@ -5,13 +5,14 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <chrono>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "ByteMixes.h"
+#include "GMimeReference.h"
 #include "base/Streams.h"
 #include "base/Strings.h"
 #include "mime/IdCoderMIME.h"
@@ -69,7 +70,8 @@ std::vector<std::string_view> SplitAtCRLF(const std::string& text, bool keepBrea
     return lines;
 }
 
-double TotalLength(const std::vector<std::string_view>& lines) {
+template <class Lines>
+double TotalLength(const Lines& lines) {
     double total = 0;
     for (auto line : lines) total += static_cast<double>(line.size());
     return total;
@@ -164,75 +166,102 @@ BENCHMARK(BM_Base64EncodeLines57)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UUEEncodeLines45)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XXEEncodeLines45)->Unit(benchmark::kMillisecond);
 
-// Quoted-printable encoding was measured at 1.22 times the time of a
-// reference encoder. The reference is not run here: its time per iteration
-// is derived from this encoder's own median time on the development machine
-// before the encoder was reworked (the lowest of several runs) divided by
-// that quoted 1.22. The counters show this run's time as a ratio to the
-// derived reference time, beside the target ratio of at most 1.0; a slower
-// or faster machine shifts the ratio with it.
-constexpr double QuotedPrintableReferenceRatio = 1.22;
-constexpr double QpTextMillisecondsBefore = 20.9;
-constexpr double QpBinaryMillisecondsBefore = 21.6;
-constexpr double QpOncePerLineMillisecondsBefore = 27.7;
-
-void ReportRatioToReference(benchmark::State& state, double seconds, double millisecondsBefore) {
-    const double referenceSeconds = millisecondsBefore / QuotedPrintableReferenceRatio / 1000;
-    state.counters["ratio to reference"] = seconds / static_cast<double>(state.iterations()) / referenceSeconds;
-    state.counters["target ratio"] = 1.0;
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// One call over the whole stream; returns the seconds the iterations took.
+// One call over the whole stream.
 template <class TEncoder>
-double WholeEncode(benchmark::State& state, const std::string& input) {
+void WholeEncode(benchmark::State& state, const std::string& input) {
     KeepFreedMemory();
     TMemoryStream source(input);
     TEncoder encoder;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         source.SeekTo(0);
         std::string out = encoder.Encode(source, TIdEncoder::AllBytes);
         benchmark::DoNotOptimize(out.data());
     }
-    const double seconds = SecondsSince(start);
     ReportMBps(state, static_cast<double>(source.Size()));
-    return seconds;
 }
 void BM_Base64EncodeWhole(benchmark::State& state) { WholeEncode<TIdEncoderMIME>(state, Payload()); }
+BENCHMARK(BM_Base64EncodeWhole)->Unit(benchmark::kMillisecond);
+
+// Quoted-printable encoding, each row beside GMime's encoder on the same
+// bytes (when GMime was found). Target: at most GMime's time.
+//
+// GMime is given each input in one call with fresh state, into one buffer of
+// its worst-case size kept across iterations, as its interface lets a caller
+// do; ours makes its string anew each time. Both take the same CR LF text:
+// ours keeps CR LF as the line break, GMime writes LF.
+#ifdef RQ_HAVE_GMIME
+std::size_t GMimeQuotedPrintableEncode(const std::string& input, unsigned char* out) {
+    int encodeState = -1;
+    guint32 save = 0;
+    return g_mime_encoding_quoted_encode_close(reinterpret_cast<const unsigned char*>(input.data()), input.size(), out,
+                                               &encodeState, &save);
+}
+
+void GMimeWholeEncode(benchmark::State& state, const std::string& input) {
+    KeepFreedMemory();
+    std::vector<unsigned char> out(GMIME_QP_ENCODE_LEN(input.size()));
+    for (auto _ : state) benchmark::DoNotOptimize(GMimeQuotedPrintableEncode(input, out.data()));
+    ReportMBps(state, static_cast<double>(input.size()));
+}
+void GMime_QuotedPrintableEncodeText(benchmark::State& state) { GMimeWholeEncode(state, MailText()); }
+void GMime_QuotedPrintableEncodeBinary(benchmark::State& state) { GMimeWholeEncode(state, Payload()); }
+BENCHMARK(GMime_QuotedPrintableEncodeText)->Unit(benchmark::kMillisecond);
+BENCHMARK(GMime_QuotedPrintableEncodeBinary)->Unit(benchmark::kMillisecond);
+#endif
+
 void BM_QuotedPrintableEncodeText(benchmark::State& state) {
-    ReportRatioToReference(state, WholeEncode<TIdEncoderQuotedPrintable>(state, MailText()), QpTextMillisecondsBefore);
+    WholeEncode<TIdEncoderQuotedPrintable>(state, MailText());
 }
 void BM_QuotedPrintableEncodeBinary(benchmark::State& state) {
-    ReportRatioToReference(state, WholeEncode<TIdEncoderQuotedPrintable>(state, Payload()), QpBinaryMillisecondsBefore);
+    WholeEncode<TIdEncoderQuotedPrintable>(state, Payload());
 }
-BENCHMARK(BM_Base64EncodeWhole)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedPrintableEncodeText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuotedPrintableEncodeBinary)->Unit(benchmark::kMillisecond);
 
-// The message writer's pattern: one encoder made per text line.
-void BM_QuotedPrintableEncodeOncePerLine(benchmark::State& state) {
-    KeepFreedMemory();
+// The message writer's pattern: one encoder made per text line, each line
+// with its CR LF.
+std::vector<std::string> MailTextLines() {
     TStringList lines;
     lines.SplitLines(MailText());
     std::vector<std::string> withBreaks;
     for (const auto& line : lines) withBreaks.push_back(std::string(line) + "\r\n");
-    double total = 0;
-    for (const auto& line : withBreaks) total += static_cast<double>(line.size());
-    const auto start = std::chrono::steady_clock::now();
+    return withBreaks;
+}
+
+#ifdef RQ_HAVE_GMIME
+void GMime_QuotedPrintableEncodeOncePerLine(benchmark::State& state) {
+    KeepFreedMemory();
+    const std::vector<std::string> lines = MailTextLines();
+    std::size_t longest = 0;
+    for (const auto& line : lines) longest = std::max(longest, line.size());
+    std::vector<unsigned char> out(GMIME_QP_ENCODE_LEN(longest));
     for (auto _ : state) {
         std::size_t produced = 0;
-        for (const auto& line : withBreaks) produced += TIdEncoder::EncodeOnce<TIdEncoderQuotedPrintable>(line).size();
+        for (const auto& line : lines) produced += GMimeQuotedPrintableEncode(line, out.data());
         benchmark::DoNotOptimize(produced);
     }
-    ReportRatioToReference(state, SecondsSince(start), QpOncePerLineMillisecondsBefore);
-    ReportMBps(state, total);
+    ReportMBps(state, TotalLength(lines));
+}
+BENCHMARK(GMime_QuotedPrintableEncodeOncePerLine)->Unit(benchmark::kMillisecond);
+#endif
+
+void BM_QuotedPrintableEncodeOncePerLine(benchmark::State& state) {
+    KeepFreedMemory();
+    const std::vector<std::string> lines = MailTextLines();
+    for (auto _ : state) {
+        std::size_t produced = 0;
+        for (const auto& line : lines) produced += TIdEncoder::EncodeOnce<TIdEncoderQuotedPrintable>(line).size();
+        benchmark::DoNotOptimize(produced);
+    }
+    ReportMBps(state, TotalLength(lines));
 }
 BENCHMARK(BM_QuotedPrintableEncodeOncePerLine)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksBesideGMime(argc, argv,
+                                    {{"BM_QuotedPrintableEncodeText", 1.0},
+                                     {"BM_QuotedPrintableEncodeBinary", 1.0},
+                                     {"BM_QuotedPrintableEncodeOncePerLine", 1.0}});
+}

@@ -2,15 +2,15 @@
 // with their temporary files, as the window does when a row is selected.
 // Targets: a 50 MB base64 attachment under 0.3 s, 2000 small parts under
 // 0.05 s, a 20 MB quoted-printable body under 0.15 s and at most 0.8 times
-// the reference time (see below); 10,000 one-line
-// attachments read and freed under 1 s.
+// GMime's time for the same read (its row beside it, when GMime was found);
+// 10,000 one-line attachments read and freed under 1 s.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
 #include "BenchSupport.h"
+#include "GMimeReference.h"
 #include "MessageBuilder.h"
 #include "MessageDump.h"
 #include "base/Exceptions.h"
@@ -55,25 +55,56 @@ void BM_Read2000SmallPartsEveryFourthAFile(benchmark::State& state) {
     ReadRepeatedly(state, raw);
 }
 
-// Reading a 20 MB quoted-printable body is held against a reference time:
-// this reader's own median time on the development machine before the
-// text's lines were kept in one block (the lowest of several runs) divided
-// by 1.09, the ratio at which that reader stood to the reference. The
-// counters show this run's time as a ratio to the reference time, beside
-// the target ratio of at most 0.8; a slower or faster machine shifts the
-// ratio with it.
-constexpr double QpReadReferenceRatio = 1.09;
-constexpr double QpReadMillisecondsBefore = 66.1;
-
 void BM_Read20MBQuotedPrintableBody(benchmark::State& state) {
     static const std::string raw = EmlToRawMessage(MessageWithQuotedPrintableBody(20u << 20));
-    const auto start = std::chrono::steady_clock::now();
     ReadRepeatedly(state, raw);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double referenceSeconds = QpReadMillisecondsBefore / QpReadReferenceRatio / 1000;
-    state.counters["ratio to reference"] = seconds / static_cast<double>(state.iterations()) / referenceSeconds;
-    state.counters["target ratio"] = 0.8;
 }
+
+#ifdef RQ_HAVE_GMIME
+// The same read by GMime. Ours reads the stored form: it undoes the dot
+// stuffing, reads the header, decodes the quoted-printable text and cuts it
+// into lines of one text part. GMime has no step for dot stuffing, so it is
+// given the message as it stands before stuffing, with the same CR LF line
+// breaks: it parses that from memory into a message (its default, which
+// keeps the content as a reference into the source) and decodes the text
+// part's content into one buffer in memory, kept across iterations as ours
+// keeps its message object.
+void GMime_Read20MBQuotedPrintableBody(benchmark::State& state) {
+    KeepFreedMemory();
+    std::string eml;
+    for (char c : MessageWithQuotedPrintableBody(20u << 20)) {
+        if (c == '\n') eml += '\r';
+        eml += c;
+    }
+    GByteArray* source = g_byte_array_sized_new(static_cast<guint>(eml.size()));
+    g_byte_array_append(source, reinterpret_cast<const guint8*>(eml.data()), static_cast<guint>(eml.size()));
+    GByteArray* decoded = g_byte_array_new();
+    // A memory stream over bytes the caller keeps.
+    const auto streamOver = [](GByteArray* bytes) {
+        TGObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(bytes));
+        g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
+        return stream;
+    };
+    for (auto _ : state) {
+        g_byte_array_set_size(decoded, 0);
+        const auto input = streamOver(source);
+        const TGObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(input.get()));
+        const TGObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+        GMimeObject* text = message ? g_mime_message_get_mime_part(message.get()) : nullptr;
+        if (text == nullptr || !GMIME_IS_PART(text)) {
+            state.SkipWithError("GMime read no text part");
+            break;
+        }
+        const auto output = streamOver(decoded);
+        g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(text)), output.get());
+        benchmark::DoNotOptimize(decoded->data);
+    }
+    state.counters["decoded MB"] = static_cast<double>(decoded->len) / 1e6;
+    ReportMBps(state, static_cast<double>(eml.size()));
+    g_byte_array_unref(decoded);
+    g_byte_array_unref(source);
+}
+#endif
 
 // Attachments are files in the temporary folder: these reads free every
 // message they make. Target: 10,000 one-line attachments read and freed in
@@ -108,6 +139,9 @@ void BM_Read100000NestedMultiparts(benchmark::State& state) {
 BENCHMARK(BM_Read50MBBase64Attachment)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Read2000SmallTextParts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read2000SmallPartsEveryFourthAFile)->Unit(benchmark::kMillisecond);
+#ifdef RQ_HAVE_GMIME
+BENCHMARK(GMime_Read20MBQuotedPrintableBody)->Unit(benchmark::kMillisecond)->MinTime(2);
+#endif
 BENCHMARK(BM_Read20MBQuotedPrintableBody)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_Read100000NestedMultiparts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndFree10000OneLineAttachments)->Unit(benchmark::kMillisecond);
@@ -115,4 +149,6 @@ BENCHMARK(BM_ReadAndFree200000OneLineAttachments)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunBenchmarksBesideGMime(argc, argv, {{"BM_Read20MBQuotedPrintableBody", 0.8}});
+}

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake g++ git pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libgmime-3.0-dev
   clang clang-format libclang-rt-14-dev
   xvfb xauth x11-apps fonts-dejavu-core
   python3
