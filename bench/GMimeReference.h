@@ -8,6 +8,7 @@
 // "BM_", and is registered before it, so that it is shown first.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -26,23 +27,16 @@ template <class T>
 using TGObjectPtr = std::unique_ptr<T, TGObjectUnref>;
 #endif
 
-// A row of ours compared with its GMime row, and the ratio it aims at.
-struct TGMimeComparison {
-    std::string Row;
-    double TargetRatio = 0;
-};
-
 #ifdef RQ_HAVE_GMIME
-// Shows the runs as the command line asks, the compared rows with two more
-// counters: their median real time divided by the GMime row's, and the
-// target. Without repetitions the one run of each stands for the median. A
-// compared row that comes before its GMime row's median (as it can with
+// Shows the runs as the command line asks, the compared rows with one more
+// counter: their median real time divided by the GMime row's. Without repetitions the one run of each stands for the
+// median. A compared row that comes before its GMime row's median (as it can with
 // --benchmark_enable_random_interleaving, which lets both meet the same load
 // on a busy machine) is held back until that median is known.
 class TGMimeRatioReporter : public benchmark::BenchmarkReporter {
 public:
-    explicit TGMimeRatioReporter(std::vector<TGMimeComparison> comparisons)
-        : FComparisons(std::move(comparisons)), FShown(benchmark::CreateDefaultDisplayReporter()) {}
+    explicit TGMimeRatioReporter(std::vector<std::string> compared)
+        : FCompared(std::move(compared)), FShown(benchmark::CreateDefaultDisplayReporter()) {}
 
     bool ReportContext(const Context& context) override { return FShown->ReportContext(context); }
 
@@ -54,7 +48,7 @@ public:
                 if (IsMedian(run)) FGMimeSeconds["BM_" + name.substr(GMimePrefix.size())] = Seconds(run);
             FShown->ReportRuns(runs);
             ShowWaiting(false);
-        } else if (Target(name) != nullptr && !FGMimeSeconds.contains(name)) {
+        } else if (IsCompared(name) && !FGMimeSeconds.contains(name)) {
             FWaiting.push_back(runs);
         } else {
             Show(runs);
@@ -78,19 +72,16 @@ private:
         return run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
 
-    const double* Target(const std::string& name) const {
-        for (const auto& comparison : FComparisons)
-            if (comparison.Row == name) return &comparison.TargetRatio;
-        return nullptr;
+    bool IsCompared(const std::string& name) const {
+        return std::find(FCompared.begin(), FCompared.end(), name) != FCompared.end();
     }
 
     void Show(std::vector<Run> runs) {
         for (Run& run : runs) {
             const std::string& name = run.run_name.function_name;
             const auto gmime = FGMimeSeconds.find(name);
-            if (!IsMedian(run) || gmime == FGMimeSeconds.end() || Target(name) == nullptr) continue;
+            if (!IsMedian(run) || gmime == FGMimeSeconds.end() || !IsCompared(name)) continue;
             run.counters["ratio to GMime"] = Seconds(run) / gmime->second;
-            run.counters["target ratio"] = *Target(name);
         }
         FShown->ReportRuns(runs);
     }
@@ -107,24 +98,25 @@ private:
         FWaiting = std::move(still);
     }
 
-    std::vector<TGMimeComparison> FComparisons;
+    std::vector<std::string> FCompared;
     std::map<std::string, double> FGMimeSeconds;
     std::vector<std::vector<Run>> FWaiting;
     benchmark::BenchmarkReporter* FShown;  // the library's own, kept by it
 };
 #endif
 
-// The main of a benchmark program with GMime rows.
-inline int RunBenchmarksBesideGMime(int argc, char** argv, std::vector<TGMimeComparison> comparisons) {
+// The main of a benchmark program with GMime rows; `compared` names the
+// rows of ours that have one.
+inline int RunBenchmarksBesideGMime(int argc, char** argv, std::vector<std::string> compared) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 #ifdef RQ_HAVE_GMIME
     g_mime_init();
-    TGMimeRatioReporter reporter(std::move(comparisons));
+    TGMimeRatioReporter reporter(std::move(compared));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     g_mime_shutdown();
 #else
-    (void)comparisons;
+    (void)compared;
     std::printf("Built without GMime (pkg-config gmime-3.0): no GMime rows, no ratios to it.\n");
     benchmark::RunSpecifiedBenchmarks();
 #endif

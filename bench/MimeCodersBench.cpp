@@ -260,8 +260,7 @@ BENCHMARK(BM_QuotedPrintableEncodeOncePerLine)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunBenchmarksBesideGMime(argc, argv,
-                                    {{"BM_QuotedPrintableEncodeText", 1.0},
-                                     {"BM_QuotedPrintableEncodeBinary", 1.0},
-                                     {"BM_QuotedPrintableEncodeOncePerLine", 1.0}});
+    return RunBenchmarksBesideGMime(
+        argc, argv,
+        {"BM_QuotedPrintableEncodeText", "BM_QuotedPrintableEncodeBinary", "BM_QuotedPrintableEncodeOncePerLine"});
 }

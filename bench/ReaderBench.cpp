@@ -149,6 +149,4 @@ BENCHMARK(BM_ReadAndFree200000OneLineAttachments)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return RunBenchmarksBesideGMime(argc, argv, {{"BM_Read20MBQuotedPrintableBody", 0.8}});
-}
+int main(int argc, char** argv) { return RunBenchmarksBesideGMime(argc, argv, {"BM_Read20MBQuotedPrintableBody"}); }
