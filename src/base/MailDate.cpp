@@ -119,12 +119,22 @@ TDateTime ParseRFC822Date(std::string_view value, TDateTime& zone) {
     zone = 0;
     const std::string text = WithoutComments(value);
     TDateScanner s{text};
-    // An optional day name, with or without its comma; only a comma right
-    // after it belongs to it.
-    s.SkipBlanks();
-    if (s.pos < text.size() && std::isalpha(static_cast<unsigned char>(text[s.pos]))) s.ReadWord();
-    s.SkipBlanks();
-    s.Take(',');
+    // An optional day name. A comma ahead of every digit ends it, whatever
+    // stands before it ("Mon.,", "Mon ,", a day name in a language with
+    // letters beyond ASCII); a comma after the date has begun is none of
+    // its business. Without such a comma it is a word, perhaps abbreviated
+    // with a period.
+    const std::size_t comma = text.find(',');
+    if (comma < text.find_first_of("0123456789")) {
+        s.pos = comma + 1;
+    } else {
+        s.SkipBlanks();
+        if (s.pos < text.size() && std::isalpha(static_cast<unsigned char>(text[s.pos]))) {
+            s.ReadWord();
+            s.SkipBlanks();
+            s.Take('.');
+        }
+    }
     int day = 0, year = 0, hour = 0, minute = 0, second = 0;
     if (s.ReadNumber(day, 2) == 0) return 0;
     s.Take('-');

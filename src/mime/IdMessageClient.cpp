@@ -52,11 +52,14 @@ std::string TIdMessageClient::ReadMessageHeader(TIdMessage& message, const std::
     std::string end;
     for (;;) {
         // A view into the connection's buffer: the list takes the one copy.
-        const std::string_view line = ReceiveLineView();
+        std::string_view line = ReceiveLineView();
         if (terminator.empty() ? line.empty() || line == "." : line == terminator) {
             end = line;
             break;
         }
+        // The writer stuffs header lines as it does body lines; the end of
+        // the header is looked for in the line as it came.
+        UndoDotStuffing(line);
         if (!line.empty()) message.HeaderLines.AppendLine(line);
     }
     message.ReadHeaderFields();

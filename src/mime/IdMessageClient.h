@@ -34,7 +34,9 @@ public:
 
     // Reads header lines up to the terminating line and returns it: with an
     // empty terminator the first empty line or ".", otherwise only a line
-    // equal to it (empty lines skipped). Then fills the header properties.
+    // equal to it (empty lines skipped). The lines before it go to
+    // HeaderLines, a leading ".." losing its first "." as in the body. Then
+    // fills the header properties.
     virtual std::string ReadMessageHeader(TIdMessage& message, const std::string& terminator);
     // Reads body lines up to the line equal to delimiter, storing every part
     // a decoder recognises and keeping the other lines in Body.

@@ -70,3 +70,7 @@ TIdMessageEncoderInfo& FindMessageEncoder(std::string_view name) {
 void UndoDotStuffing(std::string& line) {
     if (line.size() >= 2 && line[0] == '.' && line[1] == '.') line.erase(0, 1);
 }
+
+void UndoDotStuffing(std::string_view& line) {
+    if (line.starts_with("..")) line.remove_prefix(1);
+}

@@ -122,3 +122,4 @@ TIdMessageEncoderInfo& FindMessageEncoder(std::string_view name);
 // Undoes the transport's dot-stuffing of one stored line: a line that
 // begins with ".." loses its first ".".
 void UndoDotStuffing(std::string& line);
+void UndoDotStuffing(std::string_view& line);

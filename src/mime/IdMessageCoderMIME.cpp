@@ -100,7 +100,7 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
         return;
     }
     for (;;) {
-        const std::string line = ReadSourceLine();
+        std::string line = ReadSourceLine();
         if (line == ".") {
             PartKind = TDecodedPartKind::dpkUnknown;
             return;
@@ -109,6 +109,8 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
             EndOfHeader();
             return;
         }
+        // Part header lines are stuffed on the way out like every other line.
+        UndoDotStuffing(line);
         AddHeaderLine(line);
     }
 }

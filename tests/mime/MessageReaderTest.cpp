@@ -197,6 +197,29 @@ TEST_F(MessageReader, AHeaderTerminatorSkipsEmptyLines) {
     EXPECT_EQ(client.ReceiveLine(), "rest");
 }
 
+struct TStuffedHeaderCase {
+    const char* header;  // as stored, each line ended by CR LF
+    std::vector<std::string> lines;
+};
+
+// Header lines are dot-stuffed like body lines; the line "." alone ends the
+// header, a stuffed ".." does not.
+TEST_F(MessageReader, AStuffedHeaderLineLosesItsFirstDot) {
+    const TStuffedHeaderCase cases[] = {
+        {"..x: y\r\nSubject: s\r\n", {".x: y", "Subject: s"}},
+        {"Subject: s\r\n..\r\nTo: x@y\r\n", {"Subject: s", ".", "To: x@y"}},
+        {"...\r\n..two\r\nSubject: s\r\n", {"..", ".two", "Subject: s"}},
+        {".x: y\r\nSubject: s\r\n", {".x: y", "Subject: s"}},  // one dot alone is kept
+    };
+    for (const auto& c : cases) {
+        TIdMessage message;
+        ReadRaw(message, std::string(c.header) + "\r\n..body\r\n.\r\n");
+        EXPECT_EQ(message.HeaderLines.Items(), c.lines) << c.header;
+        EXPECT_EQ(message.Subject, "s") << c.header;
+        EXPECT_EQ(message.Body.JoinLines(), ".body\r\n") << c.header;
+    }
+}
+
 TEST_F(MessageReader, ASecondMessageLeavesNothingOfTheFirst) {
     TIdMessage message;
     Read(message, TwoAttachments);
@@ -298,6 +321,31 @@ TEST(MIMEPart, ClassifiesByDispositionAndName) {
         decoder.ClassifyPart(c.contentType, c.disposition);
         EXPECT_EQ(decoder.PartKind, c.kind) << c.contentType << " | " << c.disposition;
         EXPECT_EQ(decoder.PartFileName, c.fileName) << c.contentType << " | " << c.disposition;
+    }
+}
+
+struct TPartHeaderCase {
+    const char* header;  // as stored, each line ended by CR LF
+    const char* fields;  // PartHeaderFields, joined
+    TDecodedPartKind kind;
+};
+
+// A part's header is stuffed like the rest of the text; only the line "."
+// alone ends the message inside it.
+TEST(MIMEPart, AStuffedPartHeaderLineLosesItsFirstDot) {
+    using K = TDecodedPartKind;
+    const TPartHeaderCase cases[] = {
+        {"..x: y\r\nContent-Type: text/plain\r\n\r\n", ".x=y\r\nContent-Type=text/plain\r\n", K::dpkText},
+        {"Content-Type: a/b; name=f\r\n..\r\n...\r\n\r\n", "Content-Type=a/b; name=f\r\n.\r\n..\r\n", K::dpkAttachment},
+        {"Content-Type: text/plain\r\n.\r\n", "Content-Type=text/plain\r\n", K::dpkUnknown},
+    };
+    TIdMessage message;
+    for (const auto& c : cases) {
+        TIdMessageDecoderMIME decoder(message);
+        decoder.LineSource = std::make_unique<TMemoryStream>(c.header);
+        decoder.ReadPartHeader();
+        EXPECT_EQ(decoder.PartHeaderFields.JoinLines(), c.fields) << c.header;
+        EXPECT_EQ(decoder.PartKind, c.kind) << c.header;
     }
 }
 

@@ -177,11 +177,22 @@ TEST_F(MessageDate, ADateIsMovedFromItsZoneToLocalTime) {
     EXPECT_DOUBLE_EQ(EncodeDateTime(2000, 1, 1, 12, 0, 0), 36526.5);
 }
 
-// Only a comma right after a leading day name ends it; comments (nested,
-// with quoted characters, left open) count as blanks wherever they stand.
+// A leading day name ends at a comma ahead of the date's first digit,
+// whatever it is written with; without one it is a word, perhaps with a
+// period. Comments (nested, with quoted characters, left open) count as
+// blanks wherever they stand.
 TEST_F(MessageDate, CommasAndCommentsOutsideTheDateAreNotTakenForIt) {
     const TDateTime april20 = EncodeDateTime(2001, 4, 20, 20, 18, 0) + 4.0 / 24 + 3.0 / 24;
+    const TDateTime unread = 3.0 / 24;
     const std::pair<const char*, TDateTime> cases[] = {
+        {"Fri., 20 Apr 2001 20:18:00 -0400", april20},
+        {"Fri.,20 Apr 2001 20:18:00 -0400", april20},
+        {"Fri . , 20 Apr 2001 20:18:00 -0400", april20},
+        {"Fri. 20 Apr 2001 20:18:00 -0400", april20},
+        {"Fri., 20-Apr-01 20:18:00 -0400 (period, two-digit year)", april20},
+        {"P\xC3\xA1, 20 Apr 2001 20:18:00 -0400", april20},
+        {"Fri.. 20 Apr 2001 20:18:00 -0400", unread},
+        {"20 Apr 2001 20:18:00 -0400, EDT", april20},
         {"20 Apr 2001 20:18:00 -0400 (EDT, USA)", april20},
         {"Fri, 20 Apr 2001 20:18:00 -0400 (EDT, USA)", april20},
         {"Fri , 20 Apr 2001 20:18:00 -0400", april20},

@@ -3,6 +3,7 @@
 // for the other mail programs the written text must satisfy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -216,3 +217,49 @@ TEST(WriterRoundTripProperty, ReadingWhatWasWrittenGivesTheMessageBack) {
         if (HasFailure()) break;
     }
 }
+
+// ---- header lines that begin with a dot ----
+
+namespace {
+
+struct TDottedHeaderCase {
+    const char* name;
+    bool noEncode;  // the lines are the raw header written as it stands; else extra header lines
+    Lines lines;
+};
+
+// The writer stuffs every header line that begins with "."; the reader takes
+// the stuffing off again, so the lines come back as they were given.
+TEST(WriterRoundTripHeader, HeaderLinesBeginningWithADotReadBackAsTheyWere) {
+    const TDottedHeaderCase cases[] = {
+        {"a header name that begins with a dot", false, {".x: y"}},
+        {"a dot alone between two lines", false, {"X-Before: 1", ".", "X-After: 2"}},
+        {"lines of several dots", false, {"..", "...: three", "..two: z"}},
+        {"the raw header of NoEncode", true, {"Subject: raw", ".", "..two", ".x: y"}},
+    };
+    for (const auto& c : cases) {
+        TIdMessage msg;
+        msg.Date = 1;
+        msg.NoEncode = c.noEncode;
+        for (const auto& line : c.lines) (c.noEncode ? msg.HeaderLines : msg.ExtraHeaders).AppendLine(line);
+        msg.Body.AppendLine("body");
+        const std::string stored = WrittenText(msg) + ".\r\n";
+
+        TIdMessage read;
+        TViewStream stream(stored);
+        read.ParseFromStream(stream, false);
+        const Lines header = read.HeaderLines.Items();
+        if (c.noEncode) {
+            EXPECT_EQ(header, c.lines) << c.name;
+        } else {
+            const auto first = std::find(header.begin(), header.end(), c.lines.front());
+            EXPECT_EQ(Lines(first, first + std::min<std::ptrdiff_t>(header.end() - first, std::ssize(c.lines))),
+                      c.lines)
+                << c.name << "\n"
+                << stored;
+        }
+        EXPECT_EQ(read.Body.Items(), Lines{"body"}) << c.name;
+    }
+}
+
+}  // namespace
