@@ -28,10 +28,12 @@ constexpr std::size_t MaxGuessedReserve = 1024 * 1024;
 constexpr std::size_t MaxAnnouncedReserve = 256u << 20;
 
 // A message's text is one answer, but a big one may rightly take hours on a
-// slow line: it has the reply time-out and, beyond it, one more second for
-// every 4 KiB that arrives. That is slower than any line mail is fetched
-// over, yet a server that sends a byte now and then is cut off.
-constexpr std::size_t MinTextBytesPerSecond = 4096;
+// slow line: it is cut off only when less than 4 KiB came within the last
+// reply time-out. Against 120 s that is 34 bytes a second, slower than any
+// line mail is fetched over, so a text that keeps moving is read to its end
+// however long it takes; a server that stalls, or sends only a byte now and
+// then, is cut off within about one reply time-out of slowing down.
+constexpr std::size_t MinTextBytesPerReplyTimeout = 4096;
 
 // What the fetch may still keep: each message at most its own limit, all of
 // them together at most the total.
@@ -146,7 +148,7 @@ std::size_t RoomFor(std::size_t announced, std::size_t previous) {
 // fetch, must not take all memory.
 TFetchedMail ReadMessage(TIdTCPConnection& connection, std::size_t room, std::int64_t number,
                          const TFetchBudget& budget) {
-    connection.BeginReplyDeadline(MinTextBytesPerSecond);
+    connection.BeginReplyDeadline(MinTextBytesPerReplyTimeout);
     const TScopeExit end([&connection] { connection.EndReplyDeadline(); });
     const std::size_t maxBytes = budget.ForNextMessage();
     TFetchedMail mail;

@@ -18,10 +18,12 @@ public:
     [[noreturn]] virtual void RaiseEndOfInput() const = 0;
 
     // From BeginReply to EndReply the reads belong to one reply, which must
-    // be complete within the reply time-out; a reply that streams a long
-    // text earns one more second for every minBytesPerSecond bytes it brings
-    // (0: no such allowance). A handler without a peer has no clock.
-    virtual void BeginReply(std::size_t minBytesPerSecond) { (void)minBytesPerSecond; }
+    // be complete within the reply time-out. A reply given a floor (a long
+    // text) is held to a pace instead: it is cut only once fewer than
+    // minBytesPerReplyTimeout bytes came within the last reply time-out
+    // (counted from its start until it has brought that many). A handler
+    // without a peer has no clock.
+    virtual void BeginReply(std::size_t minBytesPerReplyTimeout) { (void)minBytesPerReplyTimeout; }
     virtual void EndReply() {}
     // Bytes the peer has already sent, at most size, without waiting for
     // more; 0 when there are none.

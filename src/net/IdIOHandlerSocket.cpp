@@ -167,8 +167,22 @@ void TIdIOHandlerSocket::Close() {
     FSocket = -1;
 }
 
-void TIdIOHandlerSocket::BeginReply(std::size_t minBytesPerSecond) {
-    FReply = TReplyClock{Clock::now(), minBytesPerSecond, 0};
+void TIdIOHandlerSocket::TReplyClock::Received(std::size_t bytes) {
+    if (FFloor == 0 || bytes == 0) return;
+    FRecent.push_back({Clock::now(), bytes});
+    FRecentBytes += bytes;
+    while (FRecentBytes - FRecent.front().Bytes >= FFloor) {
+        FRecentBytes -= FRecent.front().Bytes;
+        FRecent.pop_front();
+    }
+}
+
+Clock::time_point TIdIOHandlerSocket::TReplyClock::CountsFrom() const {
+    return FFloor > 0 && FRecentBytes >= FFloor ? FRecent.front().At : FStart;
+}
+
+void TIdIOHandlerSocket::BeginReply(std::size_t minBytesPerReplyTimeout) {
+    FReply.emplace(Clock::now(), minBytesPerReplyTimeout);
 }
 
 // The inactivity time-out, or the reply's own deadline when that comes
@@ -176,10 +190,7 @@ void TIdIOHandlerSocket::BeginReply(std::size_t minBytesPerSecond) {
 void TIdIOHandlerSocket::WaitForInput() const {
     const TDeadline idle = TDeadline::After(FTimeouts.InactivityMs);
     if (FReply && FTimeouts.ReplyMs > 0) {
-        auto end = FReply->Start + std::chrono::milliseconds(FTimeouts.ReplyMs);
-        if (FReply->MinBytesPerSecond > 0)
-            end += std::chrono::microseconds(FReply->Bytes * 1000000 / FReply->MinBytesPerSecond);
-        const TDeadline reply = TDeadline::At(end);
+        const TDeadline reply = TDeadline::At(FReply->CountsFrom() + std::chrono::milliseconds(FTimeouts.ReplyMs));
         if (reply.Before(idle)) {
             if (!WaitReady(FSocket, POLLIN, reply)) throw EIdReplyTimeout(FixedTexts::ReplyTimeout);
             return;
@@ -193,7 +204,7 @@ std::size_t TIdIOHandlerSocket::Recv(char* buffer, std::size_t size) {
     for (;;) {
         const auto n = ::recv(FSocket, buffer, size, 0);
         if (n >= 0) {
-            if (FReply) FReply->Bytes += static_cast<std::uint64_t>(n);
+            if (FReply) FReply->Received(static_cast<std::size_t>(n));
             return static_cast<std::size_t>(n);
         }
         if (errno == EINTR) continue;

@@ -3,7 +3,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
-#include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,15 +45,35 @@ public:
     // Raises EIdWriteTimeout when the peer takes nothing for that time.
     void Send(const char* data, std::size_t size) override;
     [[noreturn]] void RaiseEndOfInput() const override;
-    void BeginReply(std::size_t minBytesPerSecond) override;
+    void BeginReply(std::size_t minBytesPerReplyTimeout) override;
     void EndReply() override { FReply.reset(); }
     std::size_t RecvWaiting(char* buffer, std::size_t size) override;
 
 private:
-    struct TReplyClock {
-        std::chrono::steady_clock::time_point Start;
-        std::size_t MinBytesPerSecond = 0;
-        std::uint64_t Bytes = 0;  // received since the start
+    using TClock = std::chrono::steady_clock;
+
+    // Where the reply's time counts from: its start, or, once a reply with a
+    // floor has brought that many bytes, the latest receipt from which on the
+    // bytes received reach the floor. Only the receipts that can still become
+    // that one are kept: each holds a byte at least, so there are never more
+    // of them than the floor, and each is dropped once, so a peer sending a
+    // byte at a time costs constant work a byte.
+    class TReplyClock {
+    public:
+        TReplyClock(TClock::time_point start, std::size_t minBytesPerReplyTimeout)
+            : FStart(start), FFloor(minBytesPerReplyTimeout) {}
+        void Received(std::size_t bytes);
+        TClock::time_point CountsFrom() const;
+
+    private:
+        struct TReceipt {
+            TClock::time_point At;
+            std::size_t Bytes;
+        };
+        TClock::time_point FStart;
+        std::size_t FFloor;
+        std::deque<TReceipt> FRecent;
+        std::size_t FRecentBytes = 0;
     };
     void WaitForInput() const;
 

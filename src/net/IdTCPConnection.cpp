@@ -193,10 +193,10 @@ std::string TIdTCPConnection::ReadReplyLine(TReplyBudget& budget) {
     }
 }
 
-void TIdTCPConnection::BeginReplyDeadline(std::size_t minBytesPerSecond) {
+void TIdTCPConnection::BeginReplyDeadline(std::size_t minBytesPerReplyTimeout) {
     if (!FIOHandler) throw EIdNotConnected(FixedTexts::NotConnected);
     FlushWriteBuffer();
-    FIOHandler->BeginReply(minBytesPerSecond);
+    FIOHandler->BeginReply(minBytesPerReplyTimeout);
 }
 
 void TIdTCPConnection::EndReplyDeadline() {

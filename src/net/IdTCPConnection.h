@@ -72,9 +72,10 @@ public:
     void ReadReply();
     // The reply time-out around an answer read otherwise than by ReadReply
     // (a message's text): it sends what is buffered, then starts the clock.
-    // Such an answer may take the reply time-out and one second more for
-    // every minBytesPerSecond bytes it has brought.
-    void BeginReplyDeadline(std::size_t minBytesPerSecond = 0);
+    // Given a floor, such an answer may go on as long as it brings
+    // minBytesPerReplyTimeout bytes within every reply time-out: it is cut
+    // off once fewer than that came within the last one.
+    void BeginReplyDeadline(std::size_t minBytesPerReplyTimeout = 0);
     void EndReplyDeadline();
     static constexpr int MaxReplyLines = 4096;
     static constexpr std::size_t MaxReplyBytes = 1 << 20;

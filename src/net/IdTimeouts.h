@@ -12,7 +12,9 @@ struct TIdTimeouts {
     int InactivityMs = 60000;
     // One whole reply, from the moment its command has gone out to its last
     // line: a server that sends a byte now and then, just often enough for
-    // the inactivity time-out, is cut off here.
+    // the inactivity time-out, is cut off here. A long answer read with a
+    // floor of bytes (a message's text) is instead cut off once too few bytes
+    // came within the last such time.
     int ReplyMs = 120000;
 };
 

@@ -377,24 +377,87 @@ TEST_F(Pop3Dialogue, DribblingServerIsCutOffByTheReplyTimeout) {
     }
 }
 
-// A big text on a slow line takes longer than one reply may: as long as it
-// keeps coming, it is read to its end.
-TEST_F(Pop3Dialogue, MessageTextThatKeepsComingOutlastsTheReplyTimeout) {
-    const ShortTimeouts quick(1000, 400, 300);
+struct PaceCase {
+    const char* name;
+    std::vector<ScriptedServer::Step> retrieval;  // what the server sends for RETR 1
+    std::string text;                             // the row's raw text when the message is fetched whole
+    double cutFrom;                               // else the reply time-out comes within [cutFrom, cutBefore)
+    double cutBefore;                             // seconds of the dialogue
+};
+
+std::ostream& operator<<(std::ostream& os, const PaceCase& c) { return os << c.name; }
+
+std::vector<ScriptedServer::Step> Joined(std::initializer_list<std::vector<ScriptedServer::Step>> parts) {
+    std::vector<ScriptedServer::Step> script;
+    for (const auto& part : parts) script.insert(script.end(), part.begin(), part.end());
+    return script;
+}
+
+const std::string SteadyLine = std::string(998, 's') + "\r\n";
+const std::string ShortText = "Subject: short\r\n" + std::string(3970, 't') + "\r\n";
+
+std::string Repeated(const std::string& piece, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += piece;
+    return all;
+}
+
+class Pop3TextPace : public Pop3Dialogue, public ::testing::WithParamInterface<PaceCase> {};
+
+// A big text on a slow line rightly takes longer than one reply may: it is
+// cut only when less than 4 KiB came within the last reply time-out. The
+// status line, and a text too short to bring 4 KiB, keep the plain reply
+// time-out.
+// Deliberately differs from the original program: a reply has a time-out of its own.
+TEST_P(Pop3TextPace, TextIsCutOnlyWhenItStalls) {
+    const auto& c = GetParam();
+    const ShortTimeouts quick(1000, 2000, 500);
     auto script = S::Replies(LoggedIn("+OK 1 100\r\n"));
     script.push_back(S::Await());
-    script.push_back(S::Send("+OK\r\nSubject: long\r\n"));
-    const std::string line = std::string(8000, 'l') + "\r\n";
-    for (int i = 0; i < 8; ++i) {
-        script.push_back(S::Pause(100));
-        script.push_back(S::Send(line));
+    for (const auto& step : c.retrieval) script.push_back(step);
+    if (c.cutBefore == 0) {
+        Run(std::move(script));
+        ASSERT_EQ(Rows.size(), 1u);
+        EXPECT_EQ(Rows[0].RawText, c.text);
+        return;
     }
-    script.push_back(S::Send(".\r\n"));
-    Run(std::move(script));
-    ASSERT_EQ(Rows.size(), 1u);
-    EXPECT_EQ(Rows[0].Subject, "long");
-    EXPECT_EQ(Rows[0].RawText.size(), std::string("Subject: long\r\n.\r\n").size() + 8 * line.size());
+    EXPECT_TRUE(RaisesAfter<EIdReplyTimeout>([&] { Run(std::move(script)); },
+                                             "Zeit\xFC"
+                                             "berschreitung beim Lesen der Antwort",
+                                             c.cutFrom, c.cutBefore));
+    EXPECT_TRUE(Rows.empty());
 }
+
+// Against the reply time-out of 500 ms the floor is 4096 bytes within every 500 ms.
+INSTANTIATE_TEST_SUITE_P(Paces, Pop3TextPace,
+                         ::testing::Values(
+                             // 1000 bytes every 25 ms for 2.5 s: five times the floor, for five reply time-outs.
+                             PaceCase{"SteadyTextOutlastsManyReplyTimeouts",
+                                      Joined({{S::Send("+OK\r\n")}, S::Paced(SteadyLine, 100, 25), {S::Send(".\r\n")}}),
+                                      Repeated(SteadyLine, 100) + ".\r\n", 0, 0},
+                             // As steady for 1 s, then 100 bytes every 50 ms for 1.5 s: a quarter
+                             // of the floor. Cut about one reply time-out after it slowed down.
+                             PaceCase{"TextThatSlowsToADripIsCutAfterOneReplyTimeout",
+                                      Joined({{S::Send("+OK\r\n")},
+                                              S::Paced(SteadyLine, 40, 25),
+                                              {S::Pause(50)},
+                                              S::Paced(std::string(98, 'd') + "\r\n", 30, 50),
+                                              {S::Send(".\r\n")}}),
+                                      "", 1.2, 2.4},
+                             // Almost 4 KiB, 300 ms after the status line, then nothing: the
+                             // time still counts from the status line.
+                             PaceCase{"ShortTextHasThePlainReplyTimeout",
+                                      {S::Send("+OK\r\n"), S::Pause(300), S::Send(ShortText)},
+                                      "",
+                                      0.45,
+                                      0.75},
+                             // 1000 bytes every 60 ms for 0.9 s, twice the floor's pace.
+                             PaceCase{"StatusLineHasThePlainReplyTimeout",
+                                      Joined({{S::Send("+OK ")},
+                                              S::Paced(std::string(1000, 'o'), 16, 60),
+                                              {S::Send("\r\nSubject: late\r\n.\r\n")}}),
+                                      "", 0.45, 1.1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Deliberately differs from the original program: reads have a time-out.
 TEST_F(Pop3Dialogue, SilentServerEndsTheDialogueWithTheReadTimeout) {

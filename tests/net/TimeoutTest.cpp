@@ -83,19 +83,6 @@ std::unique_ptr<TIdTCPClient> ClientFor(int port) {
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Checks that action raises E with message, at least atLeast seconds after
-// its start and less than below.
-template <class E, class F>
-::testing::AssertionResult RaisesAfter(F&& action, const std::string& message, double atLeast, double below) {
-    const auto start = Clock::now();
-    auto raised = Raises<E>(std::forward<F>(action), message);
-    const double seconds = SecondsSince(start);
-    if (!raised) return raised;
-    if (seconds < atLeast || seconds >= below)
-        return ::testing::AssertionFailure() << "raised after " << seconds << " s";
-    return ::testing::AssertionSuccess();
-}
-
 const std::string ReadTimeoutText =
     "Zeit\xFC"
     "berschreitung beim Lesen";
@@ -175,6 +162,27 @@ TEST_F(Timeouts, ReplyDribbledByteByByteIsCutOffByTheReplyTimeout) {
     ScriptedServer server(S::Dribble("2555555555555555 done\r\n", 100));
     auto client = ConnectedClient(server.Port());
     EXPECT_TRUE(RaisesAfter<EIdReplyTimeout>([&] { client->ReadReply(); }, ReplyTimeoutText, 0.55, 1.2));
+}
+
+// An answer given a floor of bytes is not held to one reply time: it goes
+// on while the floor keeps arriving within every reply time-out, and once it
+// stalls it is cut about one reply time-out later, every line before the
+// stall read.
+TEST_F(Timeouts, ReplyWithAFloorIsCutAboutOneReplyTimeAfterItStalls) {
+    // 200 bytes every 20 ms for 0.8 s, twice the reply time-out: four times
+    // the floor of 1000 bytes within every 400 ms. Then nothing.
+    const ShortTimeouts quick(1000, 3000, 400);
+    const std::string text(198, 'f');
+    ScriptedServer server(S::Paced(text + "\r\n", 40, 20));
+    auto client = ConnectedClient(server.Port());
+    client->BeginReplyDeadline(1000);
+    int lines = 0;
+    EXPECT_TRUE(RaisesAfter<EIdReplyTimeout>(
+        [&] {
+            for (;; ++lines) ASSERT_EQ(client->ReceiveLine(), text);
+        },
+        ReplyTimeoutText, 1.0, 1.7));
+    EXPECT_EQ(lines, 40);
 }
 
 // The reply time-out counts from the moment the command has gone out: time

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <typeinfo>
 
@@ -29,4 +30,17 @@ template <class E, class F, class C>
 template <class E, class F>
 ::testing::AssertionResult Raises(F&& action, const std::string& message) {
     return Raises<E>(std::forward<F>(action), message, [](const E&) {});
+}
+
+// Raises<E>, and the exception came at least atLeast seconds after the
+// action's start and less than below.
+template <class E, class F>
+::testing::AssertionResult RaisesAfter(F&& action, const std::string& message, double atLeast, double below) {
+    const auto start = std::chrono::steady_clock::now();
+    auto raised = Raises<E>(std::forward<F>(action), message);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!raised) return raised;
+    if (seconds < atLeast || seconds >= below)
+        return ::testing::AssertionFailure() << "raised after " << seconds << " s";
+    return ::testing::AssertionSuccess();
 }

@@ -144,6 +144,15 @@ std::vector<ScriptedServer::Step> ScriptedServer::Dribble(const std::string& byt
     return script;
 }
 
+std::vector<ScriptedServer::Step> ScriptedServer::Paced(const std::string& piece, int times, int gapMs) {
+    std::vector<Step> script;
+    for (int i = 0; i < times; ++i) {
+        if (i > 0) script.push_back(Pause(gapMs));
+        script.push_back(Send(piece));
+    }
+    return script;
+}
+
 void ConnectTo(TIdTCPClient& client, int port) {
     client.Host = "127.0.0.1";
     client.Port = port;

@@ -29,6 +29,8 @@ public:
     // The bytes one at a time, gapMs apart: a server that keeps each wait
     // short and the whole answer long.
     static std::vector<Step> Dribble(const std::string& bytes, int gapMs);
+    // The piece times over, gapMs apart: a slow line that keeps moving.
+    static std::vector<Step> Paced(const std::string& piece, int times, int gapMs);
 
     explicit ScriptedServer(std::vector<Step> script);
     ~ScriptedServer();
