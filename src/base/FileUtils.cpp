@@ -176,34 +176,38 @@ bool ReplaceThroughNewFile(const std::string& path, const std::string& target, c
 
 // Overwrites the old file itself, from its start, and cuts it to the new
 // length: its owner, group, mode, attributes and other names stay, but a
-// failure part-way leaves it damaged.
-void WriteInPlace(const std::string& path, const std::string& target, const struct stat& old,
-                  const std::function<void(TStream&)>& write) {
+// failure part-way leaves it damaged. The mode bits put back are those of
+// the file opened here: in a folder where others may rename, another file
+// may have taken the name since it was first looked at, and that file must
+// not be given the first one's set-id bits.
+void WriteInPlace(const std::string& path, const std::string& target, const std::function<void(TStream&)>& write) {
     // Not created: in a sticky folder the system refuses to create another
     // user's file even where it lets us write it.
     const int handle = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (handle < 0) RaiseCreateError(path, errno);
     TFileStream file(handle, path);
-    struct stat info {};
-    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) RaiseCreateError(path, EINVAL);
-    WriteAll(file, path, write, TWriteInto::OldFile, &old);
+    struct stat own {};
+    if (::fstat(handle, &own) != 0 || !S_ISREG(own.st_mode)) RaiseCreateError(path, EINVAL);
+    WriteAll(file, path, write, TWriteInto::OldFile, &own);
 }
 
 // An existing regular file is replaced by a rename where the new file can
 // keep everything the old one had, as a careful editor does; otherwise it
-// is written in place.
-void ReplaceExistingFile(const std::string& path, const std::string& target, const struct stat& old,
+// is written in place. What the old file has is read from it once open,
+// for the same reason as in WriteInPlace.
+void ReplaceExistingFile(const std::string& path, const std::string& target,
                          const std::function<void(TStream&)>& write) {
-    if (RenameCanKeep(target, old)) {
-        // Open for reading to copy its attributes; a file the user may only
-        // write is written in place.
-        const int oldHandle = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-        if (oldHandle >= 0) {
-            const TScopeExit close([oldHandle] { ::close(oldHandle); });
-            if (ReplaceThroughNewFile(path, target, &old, oldHandle, write)) return;
-        }
+    // Open for reading to copy its attributes; a file the user may only
+    // write is written in place.
+    const int oldHandle = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (oldHandle >= 0) {
+        const TScopeExit close([oldHandle] { ::close(oldHandle); });
+        struct stat old {};
+        if (::fstat(oldHandle, &old) == 0 && S_ISREG(old.st_mode) && RenameCanKeep(target, old) &&
+            ReplaceThroughNewFile(path, target, &old, oldHandle, write))
+            return;
     }
-    WriteInPlace(path, target, old, write);
+    WriteInPlace(path, target, write);
 }
 
 // A pipe whose reader goes away raises SIGPIPE on the next write, which
@@ -299,5 +303,5 @@ void WriteFileReplacing(const std::string& path, const std::function<void(TStrea
     // Renaming needs only the folder's permission; a file the user may not
     // write is refused as writing it in place would be.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) RaiseCreateError(path, errno);
-    ReplaceExistingFile(path, target, old, write);
+    ReplaceExistingFile(path, target, write);
 }

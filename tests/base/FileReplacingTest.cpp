@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -404,6 +406,65 @@ TEST_F(FileReplacing, EachTargetKeepsWhatTheUserHadWhenTheSaveFails) {
         c.Check(folder, path);
         EXPECT_EQ(Entries(folder), expected) << "no hidden file may stay behind";
     }
+}
+
+// Another member of the group may rename in a shared folder: while the save
+// opens the chosen file, one of the saver's own files takes its name. The
+// saver's file is then the one written, and it keeps its own mode; the
+// first file's set-id bits would make it a program that runs as the saver.
+TEST_F(FileReplacing, AFileSwappedInDuringTheSaveKeepsItsOwnMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as another user and to hold an open";
+    GiveTo(FDir, 0, SharedGroup, 0775);
+    const std::string chosen = (FDir / "report").string();
+    const std::string mine = (FDir / "mine").string();
+    WriteOld(chosen);
+    GiveTo(chosen, GroupMate.User, SharedGroup, 06777);
+    WriteOld(mine);
+    GiveTo(mine, Owner.User, Owner.Group, 0600);
+
+    // The swap happens while the save's first open of the chosen file
+    // waits for leave to go on.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t mover = ::fork();
+    if (mover == 0) {
+        const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        const bool marked =
+            watch >= 0 && ::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, chosen.c_str()) == 0;
+        const char state = marked ? '+' : '-';
+        if (::write(ready[1], &state, 1) != 1 || !marked) ::_exit(0);
+        fanotify_event_metadata event{};
+        if (::read(watch, &event, sizeof event) < static_cast<ssize_t>(sizeof event)) ::_exit(1);
+        const bool swapped = ::rename(mine.c_str(), chosen.c_str()) == 0;
+        const fanotify_response answer{event.fd, FAN_ALLOW};
+        [[maybe_unused]] const auto answered = ::write(watch, &answer, sizeof answer);
+        ::_exit(swapped ? 0 : 2);
+    }
+    ::close(ready[1]);
+    char state = '-';
+    const bool started = ::read(ready[0], &state, 1) == 1;
+    ::close(ready[0]);
+    if (!started || state != '+') {
+        ::waitpid(mover, nullptr, 0);
+        GTEST_SKIP() << "the system lets no one hold an open";
+    }
+
+    const std::string error = RunAs(Owner, [&chosen]() -> std::string {
+        try {
+            WriteFileReplacing(chosen, [](TStream& file) { file.WriteBytes("new"); });
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return {};
+    });
+    ::kill(mover, SIGKILL);
+    int status = 0;
+    ::waitpid(mover, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the file was not swapped";
+
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(FileBytes(chosen), "new");
+    EXPECT_EQ(Identity(chosen), "1001:1001 0600");
 }
 
 // A pipe that is read gets the bytes as they are, and stays a pipe.
