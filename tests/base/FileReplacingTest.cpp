@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/fanotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -465,6 +467,40 @@ TEST_F(FileReplacing, AFileSwappedInDuringTheSaveKeepsItsOwnMode) {
     EXPECT_EQ(error, "");
     EXPECT_EQ(FileBytes(chosen), "new");
     EXPECT_EQ(Identity(chosen), "1001:1001 0600");
+}
+
+// Sets or clears an inode flag; false where the file system or the user
+// may not.
+bool SetInodeFlag(const std::string& path, int flag, bool on) {
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = handle >= 0 && ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag : flags & ~flag;
+    done = done && ::ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0;
+    if (handle >= 0) ::close(handle);
+    return done;
+}
+
+// A file only appended to, or not changed at all, is refused as its
+// writing is, however privileged the saver; nothing stays beside it.
+TEST_F(FileReplacing, AnAppendOnlyOrImmutableFileIsRefused) {
+    const std::string path = (FDir / "guarded.txt").string();
+    for (const int flag : {FS_APPEND_FL, FS_IMMUTABLE_FL}) {
+        SCOPED_TRACE(flag);
+        WriteOld(path);
+        if (!SetInodeFlag(path, flag, true)) GTEST_SKIP() << "the file system or the user cannot set the flag";
+        std::string error;
+        try {
+            WriteFileReplacing(path, [](TStream& file) { file.WriteBytes("new"); });
+        } catch (const Exception& e) {
+            error = std::string(e.ClassName()) + ": " + e.Message();
+        }
+        const std::set<std::string> entries = Entries(FDir);
+        for (const std::string& name : entries) SetInodeFlag((FDir / name).string(), flag, false);
+        EXPECT_EQ(error, CreateError(path, "Operation not permitted"));
+        EXPECT_EQ(FileBytes(path), OldContent);
+        EXPECT_EQ(entries, std::set<std::string>{"guarded.txt"});
+    }
 }
 
 // A pipe that is read gets the bytes as they are, and stays a pipe.
