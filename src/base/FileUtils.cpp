@@ -132,10 +132,14 @@ std::string HiddenNameBeside(const std::string& target) {
 
 // Whether renaming over the old file could keep everything it has: one
 // name only (a rename would part the other names from the new content),
+// not a mount (a file bound onto the name, which no rename may replace),
 // and a folder whose sticky bit lets this user replace it. What the new
 // file can be given is found out once it exists.
-bool RenameCanKeep(const std::string& target, const struct stat& old) {
+bool RenameCanKeep(const std::string& target, int oldHandle, const struct stat& old) {
     if (old.st_nlink != 1) return false;
+    struct statx mount {};
+    if (::statx(oldHandle, "", AT_EMPTY_PATH, 0, &mount) == 0 && (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+        return false;
     const uid_t user = ::geteuid();
     if (user == 0 || old.st_uid == user) return true;
     const std::string folder = FolderOf(target);
@@ -203,7 +207,7 @@ void ReplaceExistingFile(const std::string& path, const std::string& target,
     if (oldHandle >= 0) {
         const TScopeExit close([oldHandle] { ::close(oldHandle); });
         struct stat old {};
-        if (::fstat(oldHandle, &old) == 0 && S_ISREG(old.st_mode) && RenameCanKeep(target, old) &&
+        if (::fstat(oldHandle, &old) == 0 && S_ISREG(old.st_mode) && RenameCanKeep(target, oldHandle, old) &&
             ReplaceThroughNewFile(path, target, &old, oldHandle, write))
             return;
     }

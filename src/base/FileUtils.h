@@ -24,7 +24,8 @@ std::string ReadFileToString(const std::string& path);
 // and nothing beside it. That rename happens only where the new file keeps
 // everything the old one had: its owner and group, every mode bit, its
 // extended attributes and inode flags, its being the one name of its
-// content; and only where the folder lets the user create and rename.
+// content and no mount; and only where the folder lets the user create and
+// rename.
 // Otherwise the old file itself is written from its start, cut to the new
 // length and synced; a failure then may have damaged it, and the error says
 // so. A new file gets what creating it would give. A link is followed: the

@@ -2,9 +2,11 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/fanotify.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -46,17 +48,15 @@ const TSaver Nobody{65534, 65534, {}};
 const TSaver Owner{1001, 1001, {SharedGroup}};
 const TSaver GroupMate{1002, 1002, {SharedGroup}};
 
-// Runs `task` as the saver in a child process and hands back what it
-// returned.
-std::string RunAs(const TSaver& saver, const std::function<std::string()>& task) {
+// Runs `task` in a child process once `enter` has set it up, and hands back
+// what it returned.
+std::string RunInChild(const std::function<bool()>& enter, const std::function<std::string()>& task) {
     int channel[2];
     if (::pipe(channel) != 0) return "pipe failed";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        if (::setgroups(saver.OtherGroups.size(), saver.OtherGroups.data()) != 0 || ::setgid(saver.Group) != 0 ||
-            ::setuid(saver.User) != 0)
-            ::_exit(3);
+        if (!enter()) ::_exit(3);
         const std::string result = task();
         const bool sent = ::write(channel[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
         ::_exit(sent ? 0 : 4);
@@ -71,6 +71,17 @@ std::string RunAs(const TSaver& saver, const std::function<std::string()>& task)
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "the saver's process failed";
     return result;
+}
+
+// Runs `task` as the saver in a child process and hands back what it
+// returned.
+std::string RunAs(const TSaver& saver, const std::function<std::string()>& task) {
+    return RunInChild(
+        [&saver] {
+            return ::setgroups(saver.OtherGroups.size(), saver.OtherGroups.data()) == 0 && ::setgid(saver.Group) == 0 &&
+                   ::setuid(saver.User) == 0;
+        },
+        task);
 }
 
 void GiveTo(const fs::path& path, uid_t user, gid_t group, mode_t mode) {
@@ -501,6 +512,35 @@ TEST_F(FileReplacing, AnAppendOnlyOrImmutableFileIsRefused) {
         EXPECT_EQ(FileBytes(path), OldContent);
         EXPECT_EQ(entries, std::set<std::string>{"guarded.txt"});
     }
+}
+
+// A file bound onto the chosen name (as a container is given a host's file)
+// cannot be renamed over: it is written in place, and the file under the
+// mount stays as it was.
+TEST_F(FileReplacing, AFileMountedOnTheChosenNameIsWrittenInPlace) {
+    const std::string chosen = (FDir / "bound.txt").string();
+    const std::string source = (FDir / "source.txt").string();
+    WriteOld(chosen);
+    std::ofstream(source, std::ios::binary) << "bound content";
+    // The mount is the child's own, and goes with it.
+    const std::string error = RunInChild(
+        [] { return true; },
+        [&]() -> std::string {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(source.c_str(), chosen.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                return "no mount";
+            try {
+                WriteFileReplacing(chosen, [](TStream& file) { file.WriteBytes("new"); });
+            } catch (const Exception& e) {
+                return e.Message();
+            }
+            return {};
+        });
+    if (error == "no mount") GTEST_SKIP() << "no mounts of our own";
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(FileBytes(source), "new");
+    EXPECT_EQ(FileBytes(chosen), OldContent);
+    EXPECT_EQ(Entries(FDir), (std::set<std::string>{"bound.txt", "source.txt"}));
 }
 
 // A pipe that is read gets the bytes as they are, and stays a pipe.
