@@ -105,19 +105,17 @@ void WriteAll(TFileStream& file, const std::string& path, const std::function<vo
     try {
         write(file);
         file.Flush();
-        if (into == TWriteInto::Node) return;
-        const off_t length = ::lseek(file.Handle(), 0, SEEK_CUR);
-        if (into == TWriteInto::OldFile && (length < 0 || ::ftruncate(file.Handle(), length) != 0))
-            RaiseWriteError(path, SystemErrorText(errno), into);
-        if (keep != nullptr) PutBackModeBits(file.Handle(), keep->st_mode);
-        if (::fsync(file.Handle()) != 0) RaiseWriteError(path, SystemErrorText(errno), into);
-    } catch (const EWriteError&) {
-        if (file.LastError() == 0) throw;
-        RaiseWriteError(path, SystemErrorText(file.LastError()), into);
     } catch (const Exception& e) {
+        if (file.LastError() != 0) RaiseWriteError(path, SystemErrorText(file.LastError()), into);
         if (into != TWriteInto::OldFile) throw;
         RaiseWriteError(path, e.Message(), into);
     }
+    if (into == TWriteInto::Node) return;
+    const off_t length = ::lseek(file.Handle(), 0, SEEK_CUR);
+    if (into == TWriteInto::OldFile && (length < 0 || ::ftruncate(file.Handle(), length) != 0))
+        RaiseWriteError(path, SystemErrorText(errno), into);
+    if (keep != nullptr) PutBackModeBits(file.Handle(), keep->st_mode);
+    if (::fsync(file.Handle()) != 0) RaiseWriteError(path, SystemErrorText(errno), into);
 }
 
 // The hidden name a new file gets beside `target`; the target's name is cut

@@ -543,6 +543,54 @@ TEST_F(FileReplacing, AFileMountedOnTheChosenNameIsWrittenInPlace) {
     EXPECT_EQ(Entries(FDir), (std::set<std::string>{"bound.txt", "source.txt"}));
 }
 
+// What is to be saved fails half-way (the stored file cannot be read, or
+// its copy fails): a new file beside the old one goes and the failure is
+// raised as it was; the old file written in place is said to be damaged.
+TEST_F(FileReplacing, AFailureOfTheWriterHalfWayKeepsOrReportsTheOldFile) {
+    const std::string path = (FDir / "old.txt").string();
+    const std::string damaged =
+        "EWriteError: Stream-Schreibfehler in Datei \"" + path + "\"; die Datei ist jetzt m\xF6glicherweise besch\xE4";
+    struct Case {
+        const char* Name;
+        bool SecondName;  // the old file has another name, so it is written in place
+        std::function<void()> Fail;
+        std::string Error;
+    };
+    const Case cases[] = {
+        {"unreadable source", false, [] { throw EReadError("Stream-Lesefehler"); }, "EReadError: Stream-Lesefehler"},
+        {"failed copy", false, [] { throw EWriteError("Stream-Schreibfehler"); }, "EWriteError: Stream-Schreibfehler"},
+        {"unreadable source, in place", true, [] { throw EReadError("Stream-Lesefehler"); },
+         damaged + "digt. Stream-Lesefehler"},
+        {"failed copy, in place", true, [] { throw EWriteError("Stream-Schreibfehler"); },
+         damaged + "digt. Stream-Schreibfehler"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteOld(path);
+        std::set<std::string> names{"old.txt"};
+        if (c.SecondName) {
+            fs::create_hard_link(path, FDir / "second");
+            names.insert("second");
+        }
+        std::string error;
+        try {
+            WriteFileReplacing(path, [&c](TStream& file) {
+                file.WriteBytes("new");
+                static_cast<TFileStream&>(file).Flush();
+                c.Fail();
+            });
+        } catch (const Exception& e) {
+            error = std::string(e.ClassName()) + ": " + e.Message();
+        }
+        EXPECT_EQ(error, c.Error);
+        if (!c.SecondName) {
+            EXPECT_EQ(FileBytes(path), OldContent);
+        }
+        EXPECT_EQ(Entries(FDir), names);
+        fs::remove(FDir / "second");
+    }
+}
+
 // A pipe that is read gets the bytes as they are, and stays a pipe.
 TEST_F(FileReplacing, APipeWithAReaderGetsTheBytes) {
     const std::string path = (FDir / "pipe").string();
