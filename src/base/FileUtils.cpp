@@ -156,7 +156,10 @@ bool ReplaceThroughNewFile(const std::string& path, const std::string& target, c
     std::string fresh = HiddenNameBeside(target);
     const int handle = CreateUniqueFile(fresh);
     if (handle < 0) {
-        if (old != nullptr) return false;  // a folder the user may not write
+        // A folder the user may not write, or a name too long for the file
+        // system: the old file is written in place. A full disk or quota is
+        // raised instead, as writing in place there could damage the file.
+        if (old != nullptr && (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)) return false;
         RaiseCreateError(path, errno);
     }
     try {

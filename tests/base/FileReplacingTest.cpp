@@ -514,6 +514,12 @@ TEST_F(FileReplacing, AnAppendOnlyOrImmutableFileIsRefused) {
     }
 }
 
+// Gives the calling child process mounts of its own, which go with it;
+// false where the system does not let it.
+bool OwnMounts() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 // A file bound onto the chosen name (as a container is given a host's file)
 // cannot be renamed over: it is written in place, and the file under the
 // mount stays as it was.
@@ -523,24 +529,48 @@ TEST_F(FileReplacing, AFileMountedOnTheChosenNameIsWrittenInPlace) {
     WriteOld(chosen);
     std::ofstream(source, std::ios::binary) << "bound content";
     // The mount is the child's own, and goes with it.
-    const std::string error = RunInChild(
-        [] { return true; },
-        [&]() -> std::string {
-            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                ::mount(source.c_str(), chosen.c_str(), nullptr, MS_BIND, nullptr) != 0)
-                return "no mount";
-            try {
-                WriteFileReplacing(chosen, [](TStream& file) { file.WriteBytes("new"); });
-            } catch (const Exception& e) {
-                return e.Message();
-            }
-            return {};
-        });
+    const std::string error =
+        RunInChild([] { return true; },
+                   [&]() -> std::string {
+                       if (!OwnMounts() || ::mount(source.c_str(), chosen.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                           return "no mount";
+                       try {
+                           WriteFileReplacing(chosen, [](TStream& file) { file.WriteBytes("new"); });
+                       } catch (const Exception& e) {
+                           return e.Message();
+                       }
+                       return {};
+                   });
     if (error == "no mount") GTEST_SKIP() << "no mounts of our own";
     EXPECT_EQ(error, "");
     EXPECT_EQ(FileBytes(source), "new");
     EXPECT_EQ(FileBytes(chosen), OldContent);
     EXPECT_EQ(Entries(FDir), (std::set<std::string>{"bound.txt", "source.txt"}));
+}
+
+// A file system with no room left for another file: the old file is not
+// written in place, where a full disk could leave it damaged.
+TEST_F(FileReplacing, NoRoomForANewFileKeepsTheOldFile) {
+    const fs::path full = FDir / "full";
+    fs::create_directory(full);
+    const std::string path = (full / "old.txt").string();
+    const std::string result =
+        RunInChild([] { return true; },
+                   [&]() -> std::string {
+                       // Room for the folder and the old file only.
+                       if (!OwnMounts() || ::mount("none", full.c_str(), "tmpfs", 0, "nr_inodes=2") != 0)
+                           return "no mount";
+                       WriteOld(path);
+                       std::string error;
+                       try {
+                           WriteFileReplacing(path, [](TStream& file) { file.WriteBytes("new"); });
+                       } catch (const Exception& e) {
+                           error = std::string(e.ClassName()) + ": " + e.Message();
+                       }
+                       return error + "|" + FileBytes(path) + "|" + std::to_string(Entries(full).size());
+                   });
+    if (result == "no mount") GTEST_SKIP() << "no mounts of our own";
+    EXPECT_EQ(result, CreateError(path, "No space left on device") + "|" + OldContent + "|1");
 }
 
 // What is to be saved fails half-way (the stored file cannot be read, or
