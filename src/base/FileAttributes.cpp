@@ -81,6 +81,9 @@ bool ReadInodeFlags(int handle, int& flags) {
 bool CopyInodeFlags(int fresh, int old) {
     int wanted = 0, got = 0;
     if (!ReadInodeFlags(old, wanted) || !ReadInodeFlags(fresh, got)) return false;
+    // The system lets no rename take the name of an append-only or immutable
+    // file, and a new file given such a flag could not be removed again.
+    if ((wanted & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) return false;
     if ((got & UserFlags) == (wanted & UserFlags)) return true;
     int flags = (got & ~UserFlags) | (wanted & UserFlags);
     if (::ioctl(fresh, FS_IOC_SETFLAGS, &flags) != 0) return false;

@@ -105,19 +105,17 @@ void WriteAll(TFileStream& file, const std::string& path, const std::function<vo
     try {
         write(file);
         file.Flush();
-        if (into == TWriteInto::Node) return;
-        const off_t length = ::lseek(file.Handle(), 0, SEEK_CUR);
-        if (into == TWriteInto::OldFile && (length < 0 || ::ftruncate(file.Handle(), length) != 0))
-            RaiseWriteError(path, SystemErrorText(errno), into);
-        if (keep != nullptr) PutBackModeBits(file.Handle(), keep->st_mode);
-        if (::fsync(file.Handle()) != 0) RaiseWriteError(path, SystemErrorText(errno), into);
-    } catch (const EWriteError&) {
-        if (file.LastError() == 0) throw;
-        RaiseWriteError(path, SystemErrorText(file.LastError()), into);
     } catch (const Exception& e) {
+        if (file.LastError() != 0) RaiseWriteError(path, SystemErrorText(file.LastError()), into);
         if (into != TWriteInto::OldFile) throw;
         RaiseWriteError(path, e.Message(), into);
     }
+    if (into == TWriteInto::Node) return;
+    const off_t length = ::lseek(file.Handle(), 0, SEEK_CUR);
+    if (into == TWriteInto::OldFile && (length < 0 || ::ftruncate(file.Handle(), length) != 0))
+        RaiseWriteError(path, SystemErrorText(errno), into);
+    if (keep != nullptr) PutBackModeBits(file.Handle(), keep->st_mode);
+    if (::fsync(file.Handle()) != 0) RaiseWriteError(path, SystemErrorText(errno), into);
 }
 
 // The hidden name a new file gets beside `target`; the target's name is cut
@@ -132,10 +130,14 @@ std::string HiddenNameBeside(const std::string& target) {
 
 // Whether renaming over the old file could keep everything it has: one
 // name only (a rename would part the other names from the new content),
+// not a mount (a file bound onto the name, which no rename may replace),
 // and a folder whose sticky bit lets this user replace it. What the new
 // file can be given is found out once it exists.
-bool RenameCanKeep(const std::string& target, const struct stat& old) {
+bool RenameCanKeep(const std::string& target, int oldHandle, const struct stat& old) {
     if (old.st_nlink != 1) return false;
+    struct statx mount {};
+    if (::statx(oldHandle, "", AT_EMPTY_PATH, 0, &mount) == 0 && (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+        return false;
     const uid_t user = ::geteuid();
     if (user == 0 || old.st_uid == user) return true;
     const std::string folder = FolderOf(target);
@@ -154,7 +156,10 @@ bool ReplaceThroughNewFile(const std::string& path, const std::string& target, c
     std::string fresh = HiddenNameBeside(target);
     const int handle = CreateUniqueFile(fresh);
     if (handle < 0) {
-        if (old != nullptr) return false;  // a folder the user may not write
+        // A folder the user may not write, or a name too long for the file
+        // system: the old file is written in place. A full disk or quota is
+        // raised instead, as writing in place there could damage the file.
+        if (old != nullptr && (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)) return false;
         RaiseCreateError(path, errno);
     }
     try {
@@ -176,34 +181,38 @@ bool ReplaceThroughNewFile(const std::string& path, const std::string& target, c
 
 // Overwrites the old file itself, from its start, and cuts it to the new
 // length: its owner, group, mode, attributes and other names stay, but a
-// failure part-way leaves it damaged.
-void WriteInPlace(const std::string& path, const std::string& target, const struct stat& old,
-                  const std::function<void(TStream&)>& write) {
+// failure part-way leaves it damaged. The mode bits put back are those of
+// the file opened here: in a folder where others may rename, another file
+// may have taken the name since it was first looked at, and that file must
+// not be given the first one's set-id bits.
+void WriteInPlace(const std::string& path, const std::string& target, const std::function<void(TStream&)>& write) {
     // Not created: in a sticky folder the system refuses to create another
     // user's file even where it lets us write it.
     const int handle = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (handle < 0) RaiseCreateError(path, errno);
     TFileStream file(handle, path);
-    struct stat info {};
-    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) RaiseCreateError(path, EINVAL);
-    WriteAll(file, path, write, TWriteInto::OldFile, &old);
+    struct stat own {};
+    if (::fstat(handle, &own) != 0 || !S_ISREG(own.st_mode)) RaiseCreateError(path, EINVAL);
+    WriteAll(file, path, write, TWriteInto::OldFile, &own);
 }
 
 // An existing regular file is replaced by a rename where the new file can
 // keep everything the old one had, as a careful editor does; otherwise it
-// is written in place.
-void ReplaceExistingFile(const std::string& path, const std::string& target, const struct stat& old,
+// is written in place. What the old file has is read from it once open,
+// for the same reason as in WriteInPlace.
+void ReplaceExistingFile(const std::string& path, const std::string& target,
                          const std::function<void(TStream&)>& write) {
-    if (RenameCanKeep(target, old)) {
-        // Open for reading to copy its attributes; a file the user may only
-        // write is written in place.
-        const int oldHandle = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-        if (oldHandle >= 0) {
-            const TScopeExit close([oldHandle] { ::close(oldHandle); });
-            if (ReplaceThroughNewFile(path, target, &old, oldHandle, write)) return;
-        }
+    // Open for reading to copy its attributes; a file the user may only
+    // write is written in place.
+    const int oldHandle = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (oldHandle >= 0) {
+        const TScopeExit close([oldHandle] { ::close(oldHandle); });
+        struct stat old {};
+        if (::fstat(oldHandle, &old) == 0 && S_ISREG(old.st_mode) && RenameCanKeep(target, oldHandle, old) &&
+            ReplaceThroughNewFile(path, target, &old, oldHandle, write))
+            return;
     }
-    WriteInPlace(path, target, old, write);
+    WriteInPlace(path, target, write);
 }
 
 // A pipe whose reader goes away raises SIGPIPE on the next write, which
@@ -299,5 +308,5 @@ void WriteFileReplacing(const std::string& path, const std::function<void(TStrea
     // Renaming needs only the folder's permission; a file the user may not
     // write is refused as writing it in place would be.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) RaiseCreateError(path, errno);
-    ReplaceExistingFile(path, target, old, write);
+    ReplaceExistingFile(path, target, write);
 }

@@ -24,13 +24,15 @@ std::string ReadFileToString(const std::string& path);
 // and nothing beside it. That rename happens only where the new file keeps
 // everything the old one had: its owner and group, every mode bit, its
 // extended attributes and inode flags, its being the one name of its
-// content; and only where the folder lets the user create and rename.
-// Otherwise the old file itself is written from its start, cut to the new
-// length and synced; a failure then may have damaged it, and the error says
-// so. A new file gets what creating it would give. A link is followed: the
-// file it names is replaced and the link stays. A device or a named pipe is
-// written to directly, and a pipe nobody reads fails at once. A folder, or
-// a file the user may not write, is refused. Raises what `write` raises,
-// EWriteError naming `path` and the system's reason when the bytes cannot
-// be written, or EFCreateError naming `path` with the system's reason.
+// content and no mount; and only where the folder lets the user create and
+// rename. Otherwise the old file itself is written from its start, cut to
+// the new length and synced; a failure then may have damaged it, and the
+// error says so. A file system with no room left for the new file fails the
+// save instead, as a full disk would damage the old file. A new file gets
+// what creating it would give. A link is followed: the file it names is
+// replaced and the link stays. A device or a named pipe is written to
+// directly, and a pipe nobody reads fails at once. A folder, or a file the
+// user may not write, is refused. Raises what `write` raises, EWriteError
+// naming `path` and the system's reason when the bytes cannot be written,
+// or EFCreateError naming `path` with the system's reason.
 void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write);

@@ -1,6 +1,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/fanotify.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -42,17 +48,15 @@ const TSaver Nobody{65534, 65534, {}};
 const TSaver Owner{1001, 1001, {SharedGroup}};
 const TSaver GroupMate{1002, 1002, {SharedGroup}};
 
-// Runs `task` as the saver in a child process and hands back what it
-// returned.
-std::string RunAs(const TSaver& saver, const std::function<std::string()>& task) {
+// Runs `task` in a child process once `enter` has set it up, and hands back
+// what it returned.
+std::string RunInChild(const std::function<bool()>& enter, const std::function<std::string()>& task) {
     int channel[2];
     if (::pipe(channel) != 0) return "pipe failed";
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        if (::setgroups(saver.OtherGroups.size(), saver.OtherGroups.data()) != 0 || ::setgid(saver.Group) != 0 ||
-            ::setuid(saver.User) != 0)
-            ::_exit(3);
+        if (!enter()) ::_exit(3);
         const std::string result = task();
         const bool sent = ::write(channel[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
         ::_exit(sent ? 0 : 4);
@@ -67,6 +71,17 @@ std::string RunAs(const TSaver& saver, const std::function<std::string()>& task)
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "the saver's process failed";
     return result;
+}
+
+// Runs `task` as the saver in a child process and hands back what it
+// returned.
+std::string RunAs(const TSaver& saver, const std::function<std::string()>& task) {
+    return RunInChild(
+        [&saver] {
+            return ::setgroups(saver.OtherGroups.size(), saver.OtherGroups.data()) == 0 && ::setgid(saver.Group) == 0 &&
+                   ::setuid(saver.User) == 0;
+        },
+        task);
 }
 
 void GiveTo(const fs::path& path, uid_t user, gid_t group, mode_t mode) {
@@ -403,6 +418,206 @@ TEST_F(FileReplacing, EachTargetKeepsWhatTheUserHadWhenTheSaveFails) {
 
         c.Check(folder, path);
         EXPECT_EQ(Entries(folder), expected) << "no hidden file may stay behind";
+    }
+}
+
+// Another member of the group may rename in a shared folder: while the save
+// opens the chosen file, one of the saver's own files takes its name. The
+// saver's file is then the one written, and it keeps its own mode; the
+// first file's set-id bits would make it a program that runs as the saver.
+TEST_F(FileReplacing, AFileSwappedInDuringTheSaveKeepsItsOwnMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as another user and to hold an open";
+    GiveTo(FDir, 0, SharedGroup, 0775);
+    const std::string chosen = (FDir / "report").string();
+    const std::string mine = (FDir / "mine").string();
+    WriteOld(chosen);
+    GiveTo(chosen, GroupMate.User, SharedGroup, 06777);
+    WriteOld(mine);
+    GiveTo(mine, Owner.User, Owner.Group, 0600);
+
+    // The swap happens while the save's first open of the chosen file
+    // waits for leave to go on.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t mover = ::fork();
+    if (mover == 0) {
+        const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        const bool marked =
+            watch >= 0 && ::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, chosen.c_str()) == 0;
+        const char state = marked ? '+' : '-';
+        if (::write(ready[1], &state, 1) != 1 || !marked) ::_exit(0);
+        fanotify_event_metadata event{};
+        if (::read(watch, &event, sizeof event) < static_cast<ssize_t>(sizeof event)) ::_exit(1);
+        const bool swapped = ::rename(mine.c_str(), chosen.c_str()) == 0;
+        const fanotify_response answer{event.fd, FAN_ALLOW};
+        [[maybe_unused]] const auto answered = ::write(watch, &answer, sizeof answer);
+        ::_exit(swapped ? 0 : 2);
+    }
+    ::close(ready[1]);
+    char state = '-';
+    const bool started = ::read(ready[0], &state, 1) == 1;
+    ::close(ready[0]);
+    if (!started || state != '+') {
+        ::waitpid(mover, nullptr, 0);
+        GTEST_SKIP() << "the system lets no one hold an open";
+    }
+
+    const std::string error = RunAs(Owner, [&chosen]() -> std::string {
+        try {
+            WriteFileReplacing(chosen, [](TStream& file) { file.WriteBytes("new"); });
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return {};
+    });
+    ::kill(mover, SIGKILL);
+    int status = 0;
+    ::waitpid(mover, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the file was not swapped";
+
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(FileBytes(chosen), "new");
+    EXPECT_EQ(Identity(chosen), "1001:1001 0600");
+}
+
+// Sets or clears an inode flag; false where the file system or the user
+// may not.
+bool SetInodeFlag(const std::string& path, int flag, bool on) {
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = handle >= 0 && ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag : flags & ~flag;
+    done = done && ::ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0;
+    if (handle >= 0) ::close(handle);
+    return done;
+}
+
+// A file only appended to, or not changed at all, is refused as its
+// writing is, however privileged the saver; nothing stays beside it.
+TEST_F(FileReplacing, AnAppendOnlyOrImmutableFileIsRefused) {
+    const std::string path = (FDir / "guarded.txt").string();
+    for (const int flag : {FS_APPEND_FL, FS_IMMUTABLE_FL}) {
+        SCOPED_TRACE(flag);
+        WriteOld(path);
+        if (!SetInodeFlag(path, flag, true)) GTEST_SKIP() << "the file system or the user cannot set the flag";
+        std::string error;
+        try {
+            WriteFileReplacing(path, [](TStream& file) { file.WriteBytes("new"); });
+        } catch (const Exception& e) {
+            error = std::string(e.ClassName()) + ": " + e.Message();
+        }
+        const std::set<std::string> entries = Entries(FDir);
+        for (const std::string& name : entries) SetInodeFlag((FDir / name).string(), flag, false);
+        EXPECT_EQ(error, CreateError(path, "Operation not permitted"));
+        EXPECT_EQ(FileBytes(path), OldContent);
+        EXPECT_EQ(entries, std::set<std::string>{"guarded.txt"});
+    }
+}
+
+// Gives the calling child process mounts of its own, which go with it;
+// false where the system does not let it.
+bool OwnMounts() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A file bound onto the chosen name (as a container is given a host's file)
+// cannot be renamed over: it is written in place, and the file under the
+// mount stays as it was.
+TEST_F(FileReplacing, AFileMountedOnTheChosenNameIsWrittenInPlace) {
+    const std::string chosen = (FDir / "bound.txt").string();
+    const std::string source = (FDir / "source.txt").string();
+    WriteOld(chosen);
+    std::ofstream(source, std::ios::binary) << "bound content";
+    // The mount is the child's own, and goes with it.
+    const std::string error =
+        RunInChild([] { return true; },
+                   [&]() -> std::string {
+                       if (!OwnMounts() || ::mount(source.c_str(), chosen.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                           return "no mount";
+                       try {
+                           WriteFileReplacing(chosen, [](TStream& file) { file.WriteBytes("new"); });
+                       } catch (const Exception& e) {
+                           return e.Message();
+                       }
+                       return {};
+                   });
+    if (error == "no mount") GTEST_SKIP() << "no mounts of our own";
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(FileBytes(source), "new");
+    EXPECT_EQ(FileBytes(chosen), OldContent);
+    EXPECT_EQ(Entries(FDir), (std::set<std::string>{"bound.txt", "source.txt"}));
+}
+
+// A file system with no room left for another file: the old file is not
+// written in place, where a full disk could leave it damaged.
+TEST_F(FileReplacing, NoRoomForANewFileKeepsTheOldFile) {
+    const fs::path full = FDir / "full";
+    fs::create_directory(full);
+    const std::string path = (full / "old.txt").string();
+    const std::string result =
+        RunInChild([] { return true; },
+                   [&]() -> std::string {
+                       // Room for the folder and the old file only.
+                       if (!OwnMounts() || ::mount("none", full.c_str(), "tmpfs", 0, "nr_inodes=2") != 0)
+                           return "no mount";
+                       WriteOld(path);
+                       std::string error;
+                       try {
+                           WriteFileReplacing(path, [](TStream& file) { file.WriteBytes("new"); });
+                       } catch (const Exception& e) {
+                           error = std::string(e.ClassName()) + ": " + e.Message();
+                       }
+                       return error + "|" + FileBytes(path) + "|" + std::to_string(Entries(full).size());
+                   });
+    if (result == "no mount") GTEST_SKIP() << "no mounts of our own";
+    EXPECT_EQ(result, CreateError(path, "No space left on device") + "|" + OldContent + "|1");
+}
+
+// What is to be saved fails half-way (the stored file cannot be read, or
+// its copy fails): a new file beside the old one goes and the failure is
+// raised as it was; the old file written in place is said to be damaged.
+TEST_F(FileReplacing, AFailureOfTheWriterHalfWayKeepsOrReportsTheOldFile) {
+    const std::string path = (FDir / "old.txt").string();
+    const std::string damaged =
+        "EWriteError: Stream-Schreibfehler in Datei \"" + path + "\"; die Datei ist jetzt m\xF6glicherweise besch\xE4";
+    struct Case {
+        const char* Name;
+        bool SecondName;  // the old file has another name, so it is written in place
+        std::function<void()> Fail;
+        std::string Error;
+    };
+    const Case cases[] = {
+        {"unreadable source", false, [] { throw EReadError("Stream-Lesefehler"); }, "EReadError: Stream-Lesefehler"},
+        {"failed copy", false, [] { throw EWriteError("Stream-Schreibfehler"); }, "EWriteError: Stream-Schreibfehler"},
+        {"unreadable source, in place", true, [] { throw EReadError("Stream-Lesefehler"); },
+         damaged + "digt. Stream-Lesefehler"},
+        {"failed copy, in place", true, [] { throw EWriteError("Stream-Schreibfehler"); },
+         damaged + "digt. Stream-Schreibfehler"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteOld(path);
+        std::set<std::string> names{"old.txt"};
+        if (c.SecondName) {
+            fs::create_hard_link(path, FDir / "second");
+            names.insert("second");
+        }
+        std::string error;
+        try {
+            WriteFileReplacing(path, [&c](TStream& file) {
+                file.WriteBytes("new");
+                static_cast<TFileStream&>(file).Flush();
+                c.Fail();
+            });
+        } catch (const Exception& e) {
+            error = std::string(e.ClassName()) + ": " + e.Message();
+        }
+        EXPECT_EQ(error, c.Error);
+        if (!c.SecondName) {
+            EXPECT_EQ(FileBytes(path), OldContent);
+        }
+        EXPECT_EQ(Entries(FDir), names);
+        fs::remove(FDir / "second");
     }
 }
 
