@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr mode_t AllModeBits = 07777;
-
 // The names of a file's extended attributes; false when they cannot be
 // read. A file system without them has none.
 bool AttributeNames(int handle, std::vector<std::string>& names) {
@@ -51,8 +49,9 @@ bool AttributeValue(int handle, const std::string& name, std::string& value) {
 }
 
 // The new file may have been given attributes of its own on creation (a
-// folder's default access list): those the old file lacks go, and each of
-// the old file's is set.
+// folder's default access list, a security label): those the old file
+// lacks go, and each of the old file's it does not have already is set (a
+// label the system gave alike may be one the user could not set).
 bool CopyAttributes(int fresh, int old) {
     std::vector<std::string> oldNames, freshNames;
     if (!AttributeNames(old, oldNames) || !AttributeNames(fresh, freshNames)) return false;
@@ -60,9 +59,10 @@ bool CopyAttributes(int fresh, int old) {
         if (std::find(oldNames.begin(), oldNames.end(), name) != oldNames.end()) continue;
         if (::fremovexattr(fresh, name.c_str()) != 0) return false;
     }
-    std::string value;
+    std::string value, given;
     for (const std::string& name : oldNames) {
         if (!AttributeValue(old, name, value)) return false;
+        if (AttributeValue(fresh, name, given) && given == value) continue;
         if (::fsetxattr(fresh, name.c_str(), value.data(), value.size(), 0) != 0) return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,8 +35,22 @@ std::string FolderOf(const std::string& path) {
 }
 
 // A new empty file made from the pattern (its last six characters "XXXXXX"),
-// open for writing, not handed to programs the process starts.
-int CreateUniqueFile(std::string& pattern) { return ::mkostemp(pattern.data(), O_CLOEXEC); }
+// open for writing, not handed to programs the process starts. Its mode is
+// `mode` as the folder lets it be made: less the umask, or as the folder's
+// default access list says.
+int CreateUniqueFile(std::string& pattern, mode_t mode) {
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::size_t start = pattern.size() - 6;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        for (std::size_t i = 0; i < 6; ++i) pattern[start + i] = Letters[random[i] % (sizeof Letters - 1)];
+        const int handle = ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (handle >= 0 || errno != EEXIST) return handle;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 // The file a save replaces: the end of a chain of links, else the path
 // itself. A link to a file not yet there names the file to make, as a write
@@ -53,12 +68,6 @@ std::string FileToReplace(const std::string& path) {
         current = !link.empty() && link.front() == '/' ? link : FolderOf(current) + link;
     }
     RaiseCreateError(path, ELOOP);
-}
-
-mode_t ModeForNewFile() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 // The folder entry of a renamed file reaches the disk only with its folder.
@@ -85,13 +94,13 @@ enum class TWriteInto {
     throw EWriteError(FormatFixed(text, {path, reason}));
 }
 
-// Writing a file clears its set-id bits unless the writer is privileged;
-// its owner may set them again, and a file the user does not own loses
-// them as it would to any other program.
+// Writing a file clears its set-id bits unless the writer is privileged.
+// Its owner may set them again, but for a group the owner is not in; a
+// file the user does not own loses them as it would to any other program.
 void PutBackModeBits(int handle, mode_t mode) {
     struct stat info {};
-    if (::fstat(handle, &info) == 0 && (info.st_mode & 07777) != (mode & 07777)) {
-        [[maybe_unused]] const int kept = ::fchmod(handle, mode & 07777);
+    if (::fstat(handle, &info) == 0 && (info.st_mode & AllModeBits) != (mode & AllModeBits)) {
+        [[maybe_unused]] const int kept = ::fchmod(handle, mode & AllModeBits);
     }
 }
 
@@ -154,7 +163,9 @@ bool RenameCanKeep(const std::string& target, int oldHandle, const struct stat& 
 bool ReplaceThroughNewFile(const std::string& path, const std::string& target, const struct stat* old, int oldHandle,
                            const std::function<void(TStream&)>& write) {
     std::string fresh = HiddenNameBeside(target);
-    const int handle = CreateUniqueFile(fresh);
+    // A new file is made as creating it in the folder would make it; one that
+    // replaces a file stays the user's alone until it has the old file's mode.
+    const int handle = CreateUniqueFile(fresh, old == nullptr ? 0666 : 0600);
     if (handle < 0) {
         // A folder the user may not write, or a name too long for the file
         // system: the old file is written in place. A full disk or quota is
@@ -168,7 +179,6 @@ bool ReplaceThroughNewFile(const std::string& path, const std::string& target, c
             ::unlink(fresh.c_str());
             return false;
         }
-        if (old == nullptr && ::fchmod(handle, ModeForNewFile()) != 0) RaiseCreateError(path, errno);
         WriteAll(file, path, write, TWriteInto::NewFile, old);
         if (::rename(fresh.c_str(), target.c_str()) != 0) RaiseCreateError(path, errno);
     } catch (...) {
@@ -281,7 +291,7 @@ std::string NewTempFileName() {
 
 TFileStream NewTempFile() {
     std::string path = TempFolder() + "rvqXXXXXX";
-    const int handle = CreateUniqueFile(path);
+    const int handle = CreateUniqueFile(path, 0600);
     if (handle < 0) RaiseCreateError(path, errno);
     return TFileStream(handle, path);
 }

@@ -13,6 +13,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -103,6 +104,22 @@ std::string Identity(const std::string& path) {
     return text;
 }
 
+// Gives the folder a default access list of the three plain entries: a file
+// made in it has these permissions, whatever the umask.
+void SetDefaultAccessList(const fs::path& folder, std::uint16_t owner, std::uint16_t group, std::uint16_t others) {
+    constexpr std::uint32_t NoId = 0xFFFFFFFF;
+    struct Entry {
+        std::uint16_t Tag, Permissions;
+        std::uint32_t Id;
+    };
+    struct List {
+        std::uint32_t Version;
+        Entry Entries[3];
+    };
+    const List list{2, {{0x01, owner, NoId}, {0x04, group, NoId}, {0x20, others, NoId}}};
+    EXPECT_EQ(::setxattr(folder.c_str(), "system.posix_acl_default", &list, sizeof list, 0), 0) << folder;
+}
+
 std::string Attribute(const std::string& path, const char* name) {
     char value[256];
     const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
@@ -185,6 +202,17 @@ const SaveCase SaveCases[] = {
          const mode_t mask = ::umask(0);
          ::umask(mask);
          EXPECT_EQ(PermissionsOf(folder / "new.txt"), static_cast<fs::perms>(0666 & ~mask));
+     },
+     "new.txt"},
+    {"new file in a folder with a default access list",
+     [](const fs::path& folder) {
+         SetDefaultAccessList(folder, 06, 0, 0);
+         return (folder / "new.txt").string();
+     },
+     NoError,
+     [](const fs::path& folder, const std::string&) {
+         // The list, not the umask, says what a new file gets.
+         EXPECT_EQ(PermissionsOf(folder / "new.txt"), fs::perms::owner_read | fs::perms::owner_write);
      },
      "new.txt"},
     {"existing file",
