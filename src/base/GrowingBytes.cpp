@@ -38,10 +38,8 @@ std::size_t RoundedToPages(std::size_t bytes) {
 TGrowingBytes::TGrowingBytes(const TGrowingBytes& other) { Append(other.View()); }
 
 TGrowingBytes& TGrowingBytes::operator=(const TGrowingBytes& other) {
-    if (&other != this) {
-        FSize = 0;
-        Append(other.View());
-    }
+    // The copy is made before anything of this block goes.
+    if (&other != this) *this = TGrowingBytes(other);
     return *this;
 }
 

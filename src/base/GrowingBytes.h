@@ -17,6 +17,7 @@ public:
     TGrowingBytes() = default;
     ~TGrowingBytes() { Release(); }
     TGrowingBytes(const TGrowingBytes& other);
+    // A copy that runs out of memory leaves the block as it was.
     TGrowingBytes& operator=(const TGrowingBytes& other);
     TGrowingBytes(TGrowingBytes&& other) noexcept;
     TGrowingBytes& operator=(TGrowingBytes&& other) noexcept;

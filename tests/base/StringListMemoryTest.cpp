@@ -1,6 +1,6 @@
 // What a big string list costs the process: its memory goes back to the
-// system when it is freed, and an edit that runs out of memory leaves the
-// list as it was. Memory runs out in a child process under an
+// system when it is freed, and an edit or a copy that runs out of memory
+// leaves the list as it was. Memory runs out in a child process under an
 // address-space limit.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 
+#include "base/GrowingBytes.h"
 #include "base/Strings.h"
 
 namespace {
@@ -99,6 +101,83 @@ TEST(StringListMemory, AnAppendThatRunsOutOfMemoryLeavesTheListAsItWas) {
         return list.LineAt(list.LineCount() - 1) == "x!" ? 0 : 1;
     });
     EXPECT_EQ(code, 0) << "the last line took the bytes of the line that failed";
+}
+
+// A big list copied over one of two short lines, with room for neither the
+// copy's text (two lines of 24 MB) nor its line ends (four million lines of
+// one byte, 32 MB of ends): each copy fails and the two lines stay.
+TEST(StringListMemory, ACopyThatRunsOutOfMemoryLeavesTheListAsItWas) {
+    struct Case {
+        const char* title;
+        std::size_t lineBytes;
+        std::size_t lineCount;
+    };
+    const Case cases[] = {
+        {"a text too big", 24 * MiB, 2},
+        {"line ends too many", 1, 4'000'000},
+    };
+    using Copy = void (*)(TStrings & target, const TStrings& source);
+    const Copy copies[] = {
+        [](TStrings& target, const TStrings& source) { target = source; },
+        [](TStrings& target, const TStrings& source) { target.CopyFrom(source); },
+    };
+    for (const auto& c : cases) {
+        // 0 when every copy failed and left the list as it was; else the
+        // first copy that did not (1: assignment, 2: CopyFrom) times ten plus
+        // what happened (1: no failure, 2: the line count changed, 3: the lines).
+        const int code = ExitCodeOfChild([&c, &copies] {
+            TStringList source;
+            {
+                const std::string line(c.lineBytes, 's');
+                for (std::size_t k = 0; k < c.lineCount; ++k) source.AppendLine(line);
+            }
+            TStringList target;
+            target.AppendLine("first");
+            target.AppendLine("second");
+            LimitAddressSpace(16 * MiB);
+            for (std::size_t k = 0; k < std::size(copies); ++k) {
+                const int which = 10 * static_cast<int>(k + 1);
+                try {
+                    copies[k](target, source);
+                    return which + 1;
+                } catch (const std::bad_alloc&) {
+                }
+                if (target.LineCount() != 2) return which + 2;
+                if (target.LineAt(0) != "first" || target.LineAt(1) != "second") return which + 3;
+            }
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << c.title;
+    }
+}
+
+// The two blocks under a list, each copied on its own over a small one: a
+// copy that fails leaves the block it was to replace as it was.
+TEST(StringListMemory, ABlockCopyThatRunsOutOfMemoryLeavesTheBlockAsItWas) {
+    const int code = ExitCodeOfChild([] {
+        TGrowingBytes source;
+        source.Append(std::string(24 * MiB, 's'));
+        TGrowingArray<std::size_t> sourceEnds;
+        for (std::size_t k = 0; k < 3 * MiB; ++k) sourceEnds.PushBack(k);
+        TGrowingBytes target;
+        target.Append("old bytes");
+        TGrowingArray<std::size_t> targetEnds;
+        targetEnds.PushBack(7);
+        LimitAddressSpace(16 * MiB);
+        try {
+            target = source;
+            return 1;
+        } catch (const std::bad_alloc&) {
+        }
+        try {
+            targetEnds = sourceEnds;
+            return 2;
+        } catch (const std::bad_alloc&) {
+        }
+        if (target.View() != "old bytes") return 3;
+        return targetEnds.Size() == 1 && targetEnds[0] == 7 ? 0 : 4;
+    });
+    EXPECT_EQ(code, 0) << "1, 2: a copy did not fail; 3: the bytes changed; 4: the array changed";
 }
 
 }  // namespace
