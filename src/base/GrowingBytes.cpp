@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -17,53 +16,21 @@ namespace {
 // system's page mapping would; a block the heap gets back when the bytes
 // move to a mapping is small enough not to matter.
 constexpr std::size_t MapFrom = std::size_t{64} << 10;
-constexpr std::size_t MaxSpare = std::size_t{64} << 20;
+
+// A block as big as a huge page is mapped in whole huge pages and asks the
+// system for them: writing it then costs a fault and a run of zeros per
+// 2 MiB instead of per 4 KiB, which otherwise takes most of the time of a
+// big text read anew for each message. Its length in whole huge pages also
+// gets a mapping that starts on a huge page's boundary, where remapping
+// keeps them whole. The price is at most a huge page of room not yet
+// written, and only while the block lives.
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+std::size_t RoundedUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
 std::size_t RoundedToPages(std::size_t bytes) {
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
-}
-
-// The biggest mapping given back since a block last took one, kept for the
-// next block that outgrows the heap: reading one big message after another
-// then writes into pages it already has instead of fresh ones, each of which
-// costs a fault and a page of zeros. Its pages are marked free, so the
-// system takes them back whenever it needs them (a writer then simply gets
-// zeroed pages). A mapping above 64 MiB is not kept: a spare holds no more
-// than the C library's heap may keep of its own freed memory.
-class TSpareMapping {
-public:
-    // A mapping of at least capacity bytes and its size, or nullptr.
-    std::pair<char*, std::size_t> Take(std::size_t capacity) {
-        const std::lock_guard lock(FLock);
-        if (FData == nullptr || FCapacity < capacity) return {nullptr, 0};
-        return {std::exchange(FData, nullptr), std::exchange(FCapacity, 0)};
-    }
-
-    void GiveBack(char* data, std::size_t capacity) {
-        if (capacity > MaxSpare) {
-            ::munmap(data, capacity);
-            return;
-        }
-        ::madvise(data, capacity, MADV_FREE);
-        const std::lock_guard lock(FLock);
-        if (capacity > FCapacity) {
-            std::swap(data, FData);
-            std::swap(capacity, FCapacity);
-        }
-        if (data != nullptr) ::munmap(data, capacity);
-    }
-
-private:
-    std::mutex FLock;
-    char* FData = nullptr;
-    std::size_t FCapacity = 0;
-};
-
-// Never destroyed: blocks may be given back while the program ends.
-TSpareMapping& Spare() {
-    static auto* spare = new TSpareMapping;
-    return *spare;
+    return RoundedUp(bytes, page);
 }
 
 }  // namespace
@@ -71,10 +38,8 @@ TSpareMapping& Spare() {
 TGrowingBytes::TGrowingBytes(const TGrowingBytes& other) { Append(other.View()); }
 
 TGrowingBytes& TGrowingBytes::operator=(const TGrowingBytes& other) {
-    if (&other != this) {
-        FSize = 0;
-        Append(other.View());
-    }
+    // The copy is made before anything of this block goes.
+    if (&other != this) *this = TGrowingBytes(other);
     return *this;
 }
 
@@ -134,17 +99,15 @@ void TGrowingBytes::Grow(std::size_t needed) {
         FCapacity = capacity;
         return;
     }
-    capacity = RoundedToPages(capacity);
+    capacity = capacity >= HugePage ? RoundedUp(capacity, HugePage) : RoundedToPages(capacity);
     void* data = nullptr;
     if (FMapped) {
         data = ::mremap(FData, FCapacity, capacity, MREMAP_MAYMOVE);
-    } else if (const auto [spare, spareCapacity] = Spare().Take(capacity); spare != nullptr) {
-        data = spare;
-        capacity = spareCapacity;
     } else {
         data = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     }
     if (data == MAP_FAILED) throw std::bad_alloc();
+    if (capacity >= HugePage) ::madvise(data, capacity, MADV_HUGEPAGE);
     if (!FMapped) {
         if (FSize > 0) std::memcpy(data, FData, FSize);
         std::free(FData);
@@ -156,7 +119,7 @@ void TGrowingBytes::Grow(std::size_t needed) {
 
 void TGrowingBytes::Release() {
     if (FMapped)
-        Spare().GiveBack(FData, FCapacity);
+        ::munmap(FData, FCapacity);
     else
         std::free(FData);
 }

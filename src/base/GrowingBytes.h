@@ -8,15 +8,16 @@
 // Bytes that grow at the end, for a text of many lines kept in one block.
 // Once the block reaches 64 KiB it is mapped from the system and grows by
 // remapping: its pages move without being copied, and room not yet written
-// takes no memory. A doubling string that grows past 16 MB holds its old
-// 16 MB and a copy of them at once, and the heap keeps each block it grew
-// out of. A mapping given back is kept for the next block to leave the heap
-// (see GrowingBytes.cpp).
+// takes no memory beyond the (huge) page being written. A doubling string
+// that grows past 16 MB holds its old 16 MB and a copy of them at once, and
+// the heap keeps each block it grew out of. A mapped block goes back to the
+// system as soon as it is freed.
 class TGrowingBytes {
 public:
     TGrowingBytes() = default;
     ~TGrowingBytes() { Release(); }
     TGrowingBytes(const TGrowingBytes& other);
+    // A copy that runs out of memory leaves the block as it was.
     TGrowingBytes& operator=(const TGrowingBytes& other);
     TGrowingBytes(TGrowingBytes&& other) noexcept;
     TGrowingBytes& operator=(TGrowingBytes&& other) noexcept;

@@ -22,6 +22,13 @@ bool NeedsCommaQuotes(std::string_view item) {
 
 }  // namespace
 
+TStrings& TStrings::operator=(const TStrings& other) {
+    // Both blocks are copied before either is given up: copying one over
+    // the other in turn could leave the old line ends over the new text.
+    if (&other != this) *this = TStrings(other);
+    return *this;
+}
+
 std::string_view TStrings::LineAt(int index) const {
     if (index < 0 || index >= LineCount()) RaiseListIndex(index);
     return Line(static_cast<std::size_t>(index));

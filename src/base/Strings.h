@@ -40,7 +40,8 @@ public:
     TStrings() = default;
     virtual ~TStrings() = default;
     TStrings(const TStrings&) = default;
-    TStrings& operator=(const TStrings&) = default;
+    // A copy that runs out of memory leaves the list as it was.
+    TStrings& operator=(const TStrings& other);
     // Moving hands the lines over without copying them.
     TStrings(TStrings&&) noexcept = default;
     TStrings& operator=(TStrings&&) noexcept = default;
@@ -63,7 +64,8 @@ public:
     // Empties the list and gives its memory back.
     void Clear();
 
-    // Replaces the contents with the lines of another list.
+    // Replaces the contents with the lines of another list; as the copy
+    // assignment, a copy that fails leaves the list as it was.
     void CopyFrom(const TStrings& source);
     // Appends every line of another list, in order.
     void AppendAll(const TStrings& source);

@@ -1,0 +1,183 @@
+// What a big string list costs the process: its memory goes back to the
+// system when it is freed, and an edit or a copy that runs out of memory
+// leaves the list as it was. Memory runs out in a child process under an
+// address-space limit.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+
+#include "base/GrowingBytes.h"
+#include "base/Strings.h"
+
+namespace {
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+// Lines of one letter, bytes of them in all: well past the size at which
+// both blocks of the list leave the heap for a mapping.
+void Fill(TStrings& list, char letter, std::size_t bytes) {
+    const std::string line(100, letter);
+    for (std::size_t written = 0; written < bytes; written += line.size()) list.AppendLine(line);
+}
+
+// A field of one of the process's files in /proc, in KiB; -1 when it is not there.
+long ProcKiB(const char* file, const char* field) {
+    std::ifstream status(file);
+    const std::string name(field);
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
+    return -1;
+}
+
+long ResidentKiB() { return ProcKiB("/proc/self/status", "VmRSS:"); }
+// Pages given back with MADV_FREE, still the process's until the system needs them.
+long LazyFreeKiB() { return ProcKiB("/proc/self/smaps_rollup", "LazyFree:"); }
+
+// The exit code of a child process that runs body, or -1 when it did not
+// exit by itself (a crash, a signal).
+template <typename Body>
+int ExitCodeOfChild(Body body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    if (child == -1) return -1;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// From now on the process's address space may grow by headroom bytes at most.
+void LimitAddressSpace(std::size_t headroom) {
+    const auto limit = static_cast<rlim_t>(ProcKiB("/proc/self/status", "VmSize:")) * 1024 + headroom;
+    const rlimit space{limit, limit};
+    ::setrlimit(RLIMIT_AS, &space);
+}
+
+TEST(StringListMemory, AFreedBigListNoLongerCountsAsTheProgramsMemory) {
+    for (const std::size_t bytes : {50 * MiB, 100 * MiB}) {
+        const long residentBefore = ResidentKiB();
+        const long lazyBefore = LazyFreeKiB();
+        long residentFull = 0;
+        {
+            TStringList list;
+            Fill(list, 'g', bytes);
+            residentFull = ResidentKiB();
+        }
+        const auto kib = static_cast<long>(bytes / 1024);
+        ASSERT_GT(residentFull, residentBefore + kib * 9 / 10) << bytes << " bytes of lines were never resident";
+        // What the heap keeps of the list's first few blocks is well below this.
+        EXPECT_LT(ResidentKiB(), residentBefore + 8 * 1024) << "after a list of " << bytes << " bytes";
+        if (lazyBefore >= 0) {
+            EXPECT_LE(LazyFreeKiB(), lazyBefore) << "after a list of " << bytes << " bytes";
+        }
+    }
+}
+
+// A list whose line ends cannot grow any more: the line that did not fit
+// leaves no trace.
+TEST(StringListMemory, AnAppendThatRunsOutOfMemoryLeavesTheListAsItWas) {
+    const int code = ExitCodeOfChild([] {
+        LimitAddressSpace(64 * MiB);
+        TStringList list;
+        try {
+            // One byte of text to eight of line ends: the ends run out first.
+            for (;;) list.AppendLine("x");
+        } catch (const std::bad_alloc&) {
+        }
+        list.AppendToLastLine("!");
+        return list.LineAt(list.LineCount() - 1) == "x!" ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "the last line took the bytes of the line that failed";
+}
+
+// A big list copied over one of two short lines, with room for neither the
+// copy's text (two lines of 24 MB) nor its line ends (four million lines of
+// one byte, 32 MB of ends): each copy fails and the two lines stay.
+TEST(StringListMemory, ACopyThatRunsOutOfMemoryLeavesTheListAsItWas) {
+    struct Case {
+        const char* title;
+        std::size_t lineBytes;
+        std::size_t lineCount;
+    };
+    const Case cases[] = {
+        {"a text too big", 24 * MiB, 2},
+        {"line ends too many", 1, 4'000'000},
+    };
+    using Copy = void (*)(TStrings & target, const TStrings& source);
+    const Copy copies[] = {
+        [](TStrings& target, const TStrings& source) { target = source; },
+        [](TStrings& target, const TStrings& source) { target.CopyFrom(source); },
+    };
+    for (const auto& c : cases) {
+        // 0 when every copy failed and left the list as it was; else the
+        // first copy that did not (1: assignment, 2: CopyFrom) times ten plus
+        // what happened (1: no failure, 2: the line count changed, 3: the lines).
+        const int code = ExitCodeOfChild([&c, &copies] {
+            TStringList source;
+            {
+                const std::string line(c.lineBytes, 's');
+                for (std::size_t k = 0; k < c.lineCount; ++k) source.AppendLine(line);
+            }
+            TStringList target;
+            target.AppendLine("first");
+            target.AppendLine("second");
+            LimitAddressSpace(16 * MiB);
+            for (std::size_t k = 0; k < std::size(copies); ++k) {
+                const int which = 10 * static_cast<int>(k + 1);
+                try {
+                    copies[k](target, source);
+                    return which + 1;
+                } catch (const std::bad_alloc&) {
+                }
+                if (target.LineCount() != 2) return which + 2;
+                if (target.LineAt(0) != "first" || target.LineAt(1) != "second") return which + 3;
+            }
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << c.title;
+    }
+}
+
+// The two blocks under a list, each copied on its own over a small one: a
+// copy that fails leaves the block it was to replace as it was.
+TEST(StringListMemory, ABlockCopyThatRunsOutOfMemoryLeavesTheBlockAsItWas) {
+    const int code = ExitCodeOfChild([] {
+        TGrowingBytes source;
+        source.Append(std::string(24 * MiB, 's'));
+        TGrowingArray<std::size_t> sourceEnds;
+        for (std::size_t k = 0; k < 3 * MiB; ++k) sourceEnds.PushBack(k);
+        TGrowingBytes target;
+        target.Append("old bytes");
+        TGrowingArray<std::size_t> targetEnds;
+        targetEnds.PushBack(7);
+        LimitAddressSpace(16 * MiB);
+        try {
+            target = source;
+            return 1;
+        } catch (const std::bad_alloc&) {
+        }
+        try {
+            targetEnds = sourceEnds;
+            return 2;
+        } catch (const std::bad_alloc&) {
+        }
+        if (target.View() != "old bytes") return 3;
+        return targetEnds.Size() == 1 && targetEnds[0] == 7 ? 0 : 4;
+    });
+    EXPECT_EQ(code, 0) << "1, 2: a copy did not fail; 3: the bytes changed; 4: the array changed";
+}
+
+}  // namespace
