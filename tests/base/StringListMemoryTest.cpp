@@ -78,8 +78,10 @@ TEST(StringListMemory, AFreedBigListNoLongerCountsAsTheProgramsMemory) {
         }
         const auto kib = static_cast<long>(bytes / 1024);
         ASSERT_GT(residentFull, residentBefore + kib * 9 / 10) << bytes << " bytes of lines were never resident";
-        // What the heap keeps of the list's first few blocks is well below this.
-        EXPECT_LT(ResidentKiB(), residentBefore + 8 * 1024) << "after a list of " << bytes << " bytes";
+        // What the heap keeps of the list's first few blocks (and, under the
+        // address checker, of its own books) is well below a quarter of the
+        // list; a mapping kept for reuse would be all of it.
+        EXPECT_LT(ResidentKiB(), residentBefore + kib / 4) << "after a list of " << bytes << " bytes";
         if (lazyBefore >= 0) {
             EXPECT_LE(LazyFreeKiB(), lazyBefore) << "after a list of " << bytes << " bytes";
         }
