@@ -125,6 +125,6 @@ int main() {
         int status = 0;
         ::waitpid(child, &status, 0);
     }
-    std::printf("fastest C library: not measured (no C mail library on this machine; none fetched)\n");
+    std::printf("GMime's memory: not measured here (its speed stands beside ours in bench_mime_reader)\n");
     return 0;
 }
