@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 #include "ByteMixes.h"
 #include "LocalPeers.h"
+#include "ResidentMemory.h"
 #include "ScratchFile.h"
 #include "mail/Pop3Dialogue.h"
 #include "mail/SmtpDialogue.h"
@@ -66,7 +67,7 @@ int ChildSend(int port, const char* path) {
     RunSmtpDialogue(client, request, log);
     client.CloseConnection();
     const double seconds = Seconds(start);
-    std::printf("%.6f %.2f %zu\n", seconds, PeakRssMB(), log.Bytes());
+    std::printf("%.6f %.2f %zu\n", seconds, PeakResidentMB(), log.Bytes());
     return 0;
 }
 
@@ -83,7 +84,7 @@ int ChildFetch(int port) {
     RunPop3Dialogue(client, request, log, [&](TFetchedMail&& mail) { rows.push_back(std::move(mail)); });
     client.CloseConnection();
     const double seconds = Seconds(start);
-    std::printf("%.6f %.2f %zu\n", seconds, PeakRssMB(), rows.empty() ? 0 : rows[0].RawText.size());
+    std::printf("%.6f %.2f %zu\n", seconds, PeakResidentMB(), rows.empty() ? 0 : rows[0].RawText.size());
     return 0;
 }
 

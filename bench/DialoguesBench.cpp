@@ -10,6 +10,7 @@
 
 #include "BenchSupport.h"
 #include "LocalPeers.h"
+#include "ResidentMemory.h"
 #include "ScratchFile.h"
 #include "mail/Pop3Dialogue.h"
 #include "mail/SmtpDialogue.h"
@@ -34,7 +35,7 @@ void SendMessageWith50MBAttachment(benchmark::State& state) {
     request.Subject = "big";
     request.BodyText = "One big file.";
     request.Attachments = {{"big.bin", file.Path}};
-    const double before = PeakRssMB();
+    const double before = PeakResidentMB();
     std::size_t logBytes = 0;
     for (auto _ : state) {
         const std::size_t wireBefore = sink.DataBytes();
@@ -46,7 +47,7 @@ void SendMessageWith50MBAttachment(benchmark::State& state) {
         benchmark::DoNotOptimize(log);
         if (sink.DataBytes() - wireBefore < size * 4 / 3) state.SkipWithError("the message did not arrive whole");
     }
-    const double peak = PeakRssMB();
+    const double peak = PeakResidentMB();
     const double attachmentMB = static_cast<double>(size) / (1 << 20);
     state.counters["attachment_MB"] = attachmentMB;
     state.counters["log_MB"] = static_cast<double>(logBytes) / (1 << 20);

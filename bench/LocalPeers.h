@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,15 +39,6 @@ public:
 private:
     std::size_t FBytes = 0;
 };
-
-// Peak resident memory of this process so far (VmHWM), in MB.
-inline double PeakRssMB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 // Reads lines from one accepted connection through a large buffer.
 class LineReader {

@@ -22,6 +22,7 @@
 #include <set>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
 #include "base/Exceptions.h"
@@ -49,40 +50,14 @@ const TSaver Nobody{65534, 65534, {}};
 const TSaver Owner{1001, 1001, {SharedGroup}};
 const TSaver GroupMate{1002, 1002, {SharedGroup}};
 
-// Runs `task` in a child process once `enter` has set it up, and hands back
-// what it returned.
-std::string RunInChild(const std::function<bool()>& enter, const std::function<std::string()>& task) {
-    int channel[2];
-    if (::pipe(channel) != 0) return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        if (!enter()) ::_exit(3);
-        const std::string result = task();
-        const bool sent = ::write(channel[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
-        ::_exit(sent ? 0 : 4);
-    }
-    ::close(channel[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(channel[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the saver's process failed";
-    return result;
-}
-
 // Runs `task` as the saver in a child process and hands back what it
 // returned.
 std::string RunAs(const TSaver& saver, const std::function<std::string()>& task) {
-    return RunInChild(
-        [&saver] {
-            return ::setgroups(saver.OtherGroups.size(), saver.OtherGroups.data()) == 0 && ::setgid(saver.Group) == 0 &&
-                   ::setuid(saver.User) == 0;
-        },
-        task);
+    return OutputOfChild([&saver, &task] {
+        const bool became = ::setgroups(saver.OtherGroups.size(), saver.OtherGroups.data()) == 0 &&
+                            ::setgid(saver.Group) == 0 && ::setuid(saver.User) == 0;
+        return became ? task() : std::string("could not become the saver");
+    });
 }
 
 void GiveTo(const fs::path& path, uid_t user, gid_t group, mode_t mode) {
@@ -557,18 +532,15 @@ TEST_F(FileReplacing, AFileMountedOnTheChosenNameIsWrittenInPlace) {
     WriteOld(chosen);
     std::ofstream(source, std::ios::binary) << "bound content";
     // The mount is the child's own, and goes with it.
-    const std::string error =
-        RunInChild([] { return true; },
-                   [&]() -> std::string {
-                       if (!OwnMounts() || ::mount(source.c_str(), chosen.c_str(), nullptr, MS_BIND, nullptr) != 0)
-                           return "no mount";
-                       try {
-                           WriteFileReplacing(chosen, [](TStream& file) { file.WriteBytes("new"); });
-                       } catch (const Exception& e) {
-                           return e.Message();
-                       }
-                       return {};
-                   });
+    const std::string error = OutputOfChild([&]() -> std::string {
+        if (!OwnMounts() || ::mount(source.c_str(), chosen.c_str(), nullptr, MS_BIND, nullptr) != 0) return "no mount";
+        try {
+            WriteFileReplacing(chosen, [](TStream& file) { file.WriteBytes("new"); });
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return {};
+    });
     if (error == "no mount") GTEST_SKIP() << "no mounts of our own";
     EXPECT_EQ(error, "");
     EXPECT_EQ(FileBytes(source), "new");
@@ -582,21 +554,18 @@ TEST_F(FileReplacing, NoRoomForANewFileKeepsTheOldFile) {
     const fs::path full = FDir / "full";
     fs::create_directory(full);
     const std::string path = (full / "old.txt").string();
-    const std::string result =
-        RunInChild([] { return true; },
-                   [&]() -> std::string {
-                       // Room for the folder and the old file only.
-                       if (!OwnMounts() || ::mount("none", full.c_str(), "tmpfs", 0, "nr_inodes=2") != 0)
-                           return "no mount";
-                       WriteOld(path);
-                       std::string error;
-                       try {
-                           WriteFileReplacing(path, [](TStream& file) { file.WriteBytes("new"); });
-                       } catch (const Exception& e) {
-                           error = std::string(e.ClassName()) + ": " + e.Message();
-                       }
-                       return error + "|" + FileBytes(path) + "|" + std::to_string(Entries(full).size());
-                   });
+    const std::string result = OutputOfChild([&]() -> std::string {
+        // Room for the folder and the old file only.
+        if (!OwnMounts() || ::mount("none", full.c_str(), "tmpfs", 0, "nr_inodes=2") != 0) return "no mount";
+        WriteOld(path);
+        std::string error;
+        try {
+            WriteFileReplacing(path, [](TStream& file) { file.WriteBytes("new"); });
+        } catch (const Exception& e) {
+            error = std::string(e.ClassName()) + ": " + e.Message();
+        }
+        return error + "|" + FileBytes(path) + "|" + std::to_string(Entries(full).size());
+    });
     if (result == "no mount") GTEST_SKIP() << "no mounts of our own";
     EXPECT_EQ(result, CreateError(path, "No space left on device") + "|" + OldContent + "|1");
 }

@@ -4,15 +4,13 @@
 // address-space limit.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 
+#include "ChildProcess.h"
+#include "ProcStatus.h"
 #include "base/GrowingBytes.h"
 #include "base/Strings.h"
 
@@ -27,41 +25,13 @@ void Fill(TStrings& list, char letter, std::size_t bytes) {
     for (std::size_t written = 0; written < bytes; written += line.size()) list.AppendLine(line);
 }
 
-// A field of one of the process's files in /proc, in KiB; -1 when it is not there.
-long ProcKiB(const char* file, const char* field) {
-    std::ifstream status(file);
-    const std::string name(field);
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
-    return -1;
-}
-
-long ResidentKiB() { return ProcKiB("/proc/self/status", "VmRSS:"); }
+long ResidentKiB() { return ProcFieldKiB("/proc/self/status", "VmRSS:"); }
 // Pages given back with MADV_FREE, still the process's until the system needs them.
-long LazyFreeKiB() { return ProcKiB("/proc/self/smaps_rollup", "LazyFree:"); }
-
-// The exit code of a child process that runs body, or -1 when it did not
-// exit by itself (a crash, a signal).
-template <typename Body>
-int ExitCodeOfChild(Body body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int code = 99;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    if (child == -1) return -1;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+long LazyFreeKiB() { return ProcFieldKiB("/proc/self/smaps_rollup", "LazyFree:"); }
 
 // From now on the process's address space may grow by headroom bytes at most.
 void LimitAddressSpace(std::size_t headroom) {
-    const auto limit = static_cast<rlim_t>(ProcKiB("/proc/self/status", "VmSize:")) * 1024 + headroom;
+    const auto limit = static_cast<rlim_t>(ProcFieldKiB("/proc/self/status", "VmSize:")) * 1024 + headroom;
     const rlimit space{limit, limit};
     ::setrlimit(RLIMIT_AS, &space);
 }
