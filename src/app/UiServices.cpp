@@ -54,7 +54,11 @@ QString TQtUiServices::GetSaveFileName(QWidget* owner, const TFileDialog& dialog
 }
 
 void TQtUiServices::ShowError(QWidget* owner, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, title, QString(), QMessageBox::Ok, owner);
+    // What a server replied or a message names ends up here: left to guess,
+    // the box would show a text that looks like a page as one, links included.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
     box.exec();
 }
 
