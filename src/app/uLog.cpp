@@ -116,7 +116,8 @@ void TfmLog::btSaveClick() {
 void TfmLog::SaveLogTo(const QString& path) const {
     // Written beside the old file and renamed over it: a save that fails
     // half-way (a full disk) must not cost the log saved before.
-    WriteFileReplacing(QFile::encodeName(path).toStdString(), [this](TStream& file) { FText.WriteTo(file); });
+    WriteFileReplacing(
+        QFile::encodeName(path).toStdString(), [this](TStream& file) { FText.WriteTo(file); }, FText.ByteCount());
 }
 
 QString WithDefaultExtension(const QString& path, const QString& extension) {

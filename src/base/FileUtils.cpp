@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <limits>
 #include <string_view>
 
 #include "base/Exceptions.h"
@@ -52,14 +55,32 @@ int CreateUniqueFile(std::string& pattern, mode_t mode) {
     return -1;
 }
 
+// Whether the system would follow the link `link` (described by `info`):
+// in a folder everyone may write that keeps each one's entries to its owner
+// (a sticky one, such as /tmp), only a link of the follower's own or of the
+// folder's owner is followed, so that another user cannot plant a link there
+// that turns a save onto a file of the saver's. The system keeps to this
+// rule for root too.
+bool MayFollowLink(const std::string& link, const struct stat& info) {
+    if (info.st_uid == ::geteuid()) return true;
+    const std::string folder = FolderOf(link);
+    struct stat shared {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &shared) != 0) return false;
+    const bool everyonesFolder = (shared.st_mode & S_ISVTX) != 0 && (shared.st_mode & S_IWOTH) != 0;
+    return !everyonesFolder || info.st_uid == shared.st_uid;
+}
+
 // The file a save replaces: the end of a chain of links, else the path
 // itself. A link to a file not yet there names the file to make, as a write
-// through the link would.
+// through the link would. A link the system would not follow is refused as
+// the system refuses it; links among the folders of the path are the
+// system's to follow, with the same rule.
 std::string FileToReplace(const std::string& path) {
     std::string current = path;
     for (int hop = 0; hop < MaxLinkHops; ++hop) {
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        if (!MayFollowLink(current, info)) RaiseCreateError(path, EACCES);
         char target[PATH_MAX];
         const auto n = ::readlink(current.c_str(), target, sizeof target);
         if (n < 0) RaiseCreateError(path, errno);
@@ -80,6 +101,13 @@ void SyncFolderOf(const std::string& path) {
     [[maybe_unused]] const int synced = ::fsync(handle);
     ::close(handle);
 }
+
+// What a save writes: the bytes `Write` puts into the stream, and how many
+// they will be where the caller knows it beforehand.
+struct TSaveContent {
+    const std::function<void(TStream&)>& Write;
+    std::optional<std::uint64_t> Length;
+};
 
 // How a save writes its file, and so what it does once all is written and
 // what a failure leaves behind.
@@ -127,6 +155,21 @@ void WriteAll(TFileStream& file, const std::string& path, const std::function<vo
     if (::fsync(file.Handle()) != 0) RaiseWriteError(path, SystemErrorText(errno), into);
 }
 
+// Asks the file system for room for `length` bytes from the start of the
+// file before anything is written, where it can tell: a disk without that
+// room then fails the save before the first old byte is overwritten. The
+// file keeps its length until the write; a file system that cannot reserve
+// is written as before.
+void ReserveRoom(int handle, const std::string& path, std::optional<std::uint64_t> length) {
+    if (!length || *length == 0 || *length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return;
+    while (::fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(*length)) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL || errno == ENODEV) return;
+        // Nothing is written yet: the old file is as it was.
+        RaiseWriteError(path, SystemErrorText(errno), TWriteInto::NewFile);
+    }
+}
+
 // The hidden name a new file gets beside `target`; the target's name is cut
 // where the whole would pass what a folder entry may hold.
 std::string HiddenNameBeside(const std::string& target) {
@@ -161,7 +204,7 @@ bool RenameCanKeep(const std::string& target, int oldHandle, const struct stat& 
 // nothing written and nothing left beside the target, when the new file
 // cannot be made to carry what the old one has.
 bool ReplaceThroughNewFile(const std::string& path, const std::string& target, const struct stat* old, int oldHandle,
-                           const std::function<void(TStream&)>& write) {
+                           const TSaveContent& content) {
     std::string fresh = HiddenNameBeside(target);
     // A new file is made as creating it in the folder would make it; one that
     // replaces a file stays the user's alone until it has the old file's mode.
@@ -175,11 +218,16 @@ bool ReplaceThroughNewFile(const std::string& path, const std::string& target, c
     }
     try {
         TFileStream file(handle, path);
-        if (old != nullptr && !MatchFileAttributes(handle, oldHandle, *old)) {
+        // What the system will not let the new file carry sends the save to
+        // the old file; a failure of any other kind (no room for one more
+        // attribute) fails the save, as writing in place would then risk it.
+        if (const int error = old != nullptr ? MatchFileAttributes(handle, oldHandle, *old) : 0) {
+            if (!IsRefusedAttribute(error)) RaiseCreateError(path, error);
             ::unlink(fresh.c_str());
             return false;
         }
-        WriteAll(file, path, write, TWriteInto::NewFile, old);
+        ReserveRoom(handle, path, content.Length);
+        WriteAll(file, path, content.Write, TWriteInto::NewFile, old);
         if (::rename(fresh.c_str(), target.c_str()) != 0) RaiseCreateError(path, errno);
     } catch (...) {
         ::unlink(fresh.c_str());
@@ -189,40 +237,63 @@ bool ReplaceThroughNewFile(const std::string& path, const std::string& target, c
     return true;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Opens the old file for writing in place without waiting: in a folder where
+// others may rename, a named pipe may have taken the name since the save
+// looked at it, and a blocking open of it would hold the window until some
+// reader came. A file under a lease is opened once its holder lets it go or
+// the system breaks the lease, which it does within its own bounded time.
+int OpenOldFileForWriting(const std::string& target) {
+    using namespace std::chrono;
+    const auto giveUp = steady_clock::now() + minutes(2);
+    for (;;) {
+        // Not created: in a sticky folder the system refuses to create another
+        // user's file even where it lets us write it.
+        const int handle = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        if (handle >= 0 || errno != EWOULDBLOCK || steady_clock::now() > giveUp) return handle;
+        const timespec pause{0, 20'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
 // Overwrites the old file itself, from its start, and cuts it to the new
 // length: its owner, group, mode, attributes and other names stay, but a
-// failure part-way leaves it damaged. The mode bits put back are those of
-// the file opened here: in a folder where others may rename, another file
-// may have taken the name since it was first looked at, and that file must
-// not be given the first one's set-id bits.
-void WriteInPlace(const std::string& path, const std::string& target, const std::function<void(TStream&)>& write) {
-    // Not created: in a sticky folder the system refuses to create another
-    // user's file even where it lets us write it.
-    const int handle = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+// failure part-way leaves it damaged. Only the file the save looked at
+// (`seen`) is written: in a folder where others may rename, another file or
+// a pipe may have taken the name since, and it is neither to be overwritten
+// nor given the first file's set-id bits.
+void WriteInPlace(const std::string& path, const std::string& target, const struct stat& seen,
+                  const TSaveContent& content) {
+    const int handle = OpenOldFileForWriting(target);
     if (handle < 0) RaiseCreateError(path, errno);
     TFileStream file(handle, path);
     struct stat own {};
-    if (::fstat(handle, &own) != 0 || !S_ISREG(own.st_mode)) RaiseCreateError(path, EINVAL);
-    WriteAll(file, path, write, TWriteInto::OldFile, &own);
+    if (::fstat(handle, &own) != 0) RaiseCreateError(path, errno);
+    if (!S_ISREG(own.st_mode) || !SameFile(own, seen)) RaiseCreateError(path, EAGAIN);
+    const int flags = ::fcntl(handle, F_GETFL);
+    if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) RaiseCreateError(path, errno);
+    ReserveRoom(handle, path, content.Length);
+    WriteAll(file, path, content.Write, TWriteInto::OldFile, &own);
 }
 
 // An existing regular file is replaced by a rename where the new file can
 // keep everything the old one had, as a careful editor does; otherwise it
 // is written in place. What the old file has is read from it once open,
 // for the same reason as in WriteInPlace.
-void ReplaceExistingFile(const std::string& path, const std::string& target,
-                         const std::function<void(TStream&)>& write) {
+void ReplaceExistingFile(const std::string& path, const std::string& target, const struct stat& seen,
+                         const TSaveContent& content) {
     // Open for reading to copy its attributes; a file the user may only
     // write is written in place.
     const int oldHandle = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (oldHandle >= 0) {
-        const TScopeExit close([oldHandle] { ::close(oldHandle); });
-        struct stat old {};
-        if (::fstat(oldHandle, &old) == 0 && S_ISREG(old.st_mode) && RenameCanKeep(target, oldHandle, old) &&
-            ReplaceThroughNewFile(path, target, &old, oldHandle, write))
-            return;
-    }
-    WriteInPlace(path, target, write);
+    if (oldHandle < 0) return WriteInPlace(path, target, seen, content);
+    const TScopeExit close([oldHandle] { ::close(oldHandle); });
+    struct stat old {};
+    if (::fstat(oldHandle, &old) != 0) RaiseCreateError(path, errno);
+    if (S_ISREG(old.st_mode) && RenameCanKeep(target, oldHandle, old) &&
+        ReplaceThroughNewFile(path, target, &old, oldHandle, content))
+        return;
+    WriteInPlace(path, target, old, content);
 }
 
 // A pipe whose reader goes away raises SIGPIPE on the next write, which
@@ -306,11 +377,13 @@ std::string ReadFileToString(const std::string& path) {
     return result.TakeData();
 }
 
-void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write) {
+void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write,
+                        std::optional<std::uint64_t> length) {
+    const TSaveContent content{write, length};
     const std::string target = FileToReplace(path);
     struct stat old {};
     if (::stat(target.c_str(), &old) != 0) {
-        ReplaceThroughNewFile(path, target, nullptr, -1, write);
+        ReplaceThroughNewFile(path, target, nullptr, -1, content);
         return;
     }
     if (S_ISDIR(old.st_mode)) RaiseCreateError(path, EISDIR);
@@ -318,5 +391,5 @@ void WriteFileReplacing(const std::string& path, const std::function<void(TStrea
     // Renaming needs only the folder's permission; a file the user may not
     // write is refused as writing it in place would be.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) RaiseCreateError(path, errno);
-    ReplaceExistingFile(path, target, write);
+    ReplaceExistingFile(path, target, old, content);
 }

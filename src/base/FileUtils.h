@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 class TStream;
@@ -27,12 +29,19 @@ std::string ReadFileToString(const std::string& path);
 // content and no mount; and only where the folder lets the user create and
 // rename. Otherwise the old file itself is written from its start, cut to
 // the new length and synced; a failure then may have damaged it, and the
-// error says so. A file system with no room left for the new file fails the
-// save instead, as a full disk would damage the old file. A new file gets
-// what creating it would give. A link is followed: the file it names is
-// replaced and the link stays. A device or a named pipe is written to
-// directly, and a pipe nobody reads fails at once. A folder, or a file the
-// user may not write, is refused. Raises what `write` raises, EWriteError
-// naming `path` and the system's reason when the bytes cannot be written,
-// or EFCreateError naming `path` with the system's reason.
-void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write);
+// error says so. A file system with no room left for the new file, or for
+// what it must carry, fails the save instead, as a full disk would damage
+// the old file; where the caller gives the `length` it will write, that
+// much room is asked for before any byte is written, so that a disk without
+// it fails the save with the old file whole. A new file gets what creating
+// it would give. A link is followed as the system follows one: the file it
+// names is replaced and the link stays, but another user's link in a sticky
+// folder everyone may write (such as /tmp) is refused unless it is the
+// folder owner's. A device or a named pipe is written to directly, and a
+// pipe nobody reads fails at once. A folder, or a file the user may not
+// write, is refused, and so is a file that took the chosen name while the
+// save went on. Raises what `write` raises, EWriteError naming `path` and
+// the system's reason when the bytes cannot be written, or EFCreateError
+// naming `path` with the system's reason.
+void WriteFileReplacing(const std::string& path, const std::function<void(TStream&)>& write,
+                        std::optional<std::uint64_t> length = std::nullopt);

@@ -120,7 +120,8 @@ void TMemoryStream::LoadFromFile(const std::string& path) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& path) const {
-    WriteFileReplacing(path, [this](TStream& file) { file.WriteBytes(FData); });
+    WriteFileReplacing(
+        path, [this](TStream& file) { file.WriteBytes(FData); }, FData.size());
 }
 
 // ---- TFileStream ----

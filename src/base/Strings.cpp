@@ -177,7 +177,9 @@ std::string TStrings::JoinWithCommas() const {
 }
 
 void TStrings::WriteToFile(const std::string& path) const {
-    WriteFileReplacing(path, [this](TStream& file) { file.WriteBytes(JoinLines()); });
+    const std::string text = JoinLines();
+    WriteFileReplacing(
+        path, [&text](TStream& file) { file.WriteBytes(text); }, text.size());
 }
 
 int TStrings::IndexOf(std::string_view text) const {

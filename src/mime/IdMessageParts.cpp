@@ -1,7 +1,9 @@
 #include "mime/IdMessageParts.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -79,7 +81,11 @@ bool TIdAttachment::SaveAs(const std::string& destination) const {
     try {
         // Opened first: an attachment without its stored file creates nothing.
         TFileReader stored(StoredPath);
-        WriteFileReplacing(destination, [&stored](TStream& file) { stored.CopyTo(file); });
+        struct stat info {};
+        const std::optional<std::uint64_t> length =
+            ::fstat(stored.Handle(), &info) == 0 ? std::optional<std::uint64_t>(info.st_size) : std::nullopt;
+        WriteFileReplacing(
+            destination, [&stored](TStream& file) { stored.CopyTo(file); }, length);
     } catch (const Exception& e) {
         // What failed, and on which file, follows the fixed sentence.
         throw EIdException(std::string(FixedTexts::AttachmentSaveError) + " " + e.Message());

@@ -49,6 +49,7 @@ constexpr gid_t SharedGroup = 2000;
 const TSaver Nobody{65534, 65534, {}};
 const TSaver Owner{1001, 1001, {SharedGroup}};
 const TSaver GroupMate{1002, 1002, {SharedGroup}};
+const TSaver Root{0, 0, {}};
 
 // Runs `task` as the saver in a child process and hands back what it
 // returned.
@@ -163,6 +164,24 @@ const std::string LongestName(255, 'n');
 // disk is played by a file size limit, hence its reason).
 std::string TooLarge(const std::string& path) {
     return "EWriteError: Stream-Schreibfehler in Datei \"" + path + "\". File too large";
+}
+// Lays out a sticky folder open to all, as /tmp is, holding a link `name`
+// of `linkOwner` to `target` (relative to the folder), and a home folder
+// of the saver's (1002) with a file of theirs in it.
+std::string PlantLink(const fs::path& folder, const char* name, const char* target, uid_t linkOwner) {
+    GiveTo(folder, 0, 0, 01777);
+    fs::create_directory(folder / "home");
+    WriteOld(folder / "home" / ".bashrc");
+    GiveTo(folder / "home" / ".bashrc", GroupMate.User, GroupMate.Group, 0644);
+    GiveTo(folder / "home", GroupMate.User, GroupMate.Group, 0700);
+    fs::create_symlink(target, folder / name);
+    EXPECT_EQ(::lchown((folder / name).c_str(), linkOwner, linkOwner), 0);
+    return (folder / name).string();
+}
+std::string Refused(const std::string& path) { return CreateError(path, "Permission denied"); }
+void BashrcKept(const fs::path& folder, const std::string&) {
+    EXPECT_EQ(FileBytes((folder / "home" / ".bashrc").string()), OldContent);
+    EXPECT_FALSE(fs::exists(folder / "home" / ".profile"));
 }
 std::string DamagedTooLarge(const std::string& path) {
     return "EWriteError: Stream-Schreibfehler in Datei \"" + path +
@@ -379,6 +398,30 @@ const SaveCase SaveCases[] = {
          EXPECT_EQ(Identity(path), "1001:1001 0666");
      },
      nullptr, false, &GroupMate},
+    // A link another user planted in a folder everyone may write is not
+    // followed onto the saver's files, as the system would not follow it.
+    {"another user's link in a sticky folder",
+     [](const fs::path& folder) { return PlantLink(folder, "invoice.pdf", "home/.bashrc", Owner.User); }, Refused,
+     BashrcKept, nullptr, false, &GroupMate},
+    {"another user's link to a file not yet there",
+     [](const fs::path& folder) { return PlantLink(folder, "invoice.pdf", "home/.profile", Owner.User); }, Refused,
+     BashrcKept, nullptr, false, &GroupMate},
+    {"another user's link saved through by root",
+     [](const fs::path& folder) { return PlantLink(folder, "invoice.pdf", "home/.bashrc", Owner.User); }, Refused,
+     BashrcKept, nullptr, false, &Root},
+    {"the saver's own link in a sticky folder",
+     [](const fs::path& folder) { return PlantLink(folder, "mine.pdf", "home/.bashrc", GroupMate.User); }, NoError,
+     [](const fs::path& folder, const std::string& path) {
+         EXPECT_TRUE(fs::is_symlink(path));
+         EXPECT_EQ(FileBytes((folder / "home" / ".bashrc").string()), "new");
+     },
+     nullptr, false, &GroupMate},
+    {"the folder owner's link in a sticky folder",
+     [](const fs::path& folder) { return PlantLink(folder, "placed.pdf", "home/.bashrc", 0); }, NoError,
+     [](const fs::path& folder, const std::string&) {
+         EXPECT_EQ(FileBytes((folder / "home" / ".bashrc").string()), "new");
+     },
+     nullptr, false, &GroupMate},
     {"missing folder", [](const fs::path& folder) { return (folder / "no" / "log.txt").string(); },
      [](const std::string& path) { return CreateError(path, "No such file or directory"); },
      [](const fs::path&, const std::string&) {}},
@@ -425,62 +468,127 @@ TEST_F(FileReplacing, EachTargetKeepsWhatTheUserHadWhenTheSaveFails) {
 }
 
 // Another member of the group may rename in a shared folder: while the save
-// opens the chosen file, one of the saver's own files takes its name. The
-// saver's file is then the one written, and it keeps its own mode; the
-// first file's set-id bits would make it a program that runs as the saver.
-TEST_F(FileReplacing, AFileSwappedInDuringTheSaveKeepsItsOwnMode) {
+// opens the chosen file, something else takes its name. Only the file the
+// save looked at is written: one of the saver's own files must not be
+// overwritten, nor given the first file's set-id bits (that would make it a
+// program running as the saver), and a named pipe must not hold the window
+// waiting for a reader.
+TEST_F(FileReplacing, AFileSwappedInDuringTheSaveIsNotWritten) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as another user and to hold an open";
+    struct Case {
+        const char* Name;
+        std::function<void(const std::string& path)> Make;
+        const char* Reason;
+        std::function<void(const std::string& path)> Check;
+    };
+    const Case cases[] = {
+        {"one of the saver's files",
+         [](const std::string& path) {
+             WriteOld(path);
+             GiveTo(path, Owner.User, Owner.Group, 0600);
+         },
+         "Resource temporarily unavailable",
+         [](const std::string& path) {
+             EXPECT_EQ(FileBytes(path), OldContent);
+             EXPECT_EQ(Identity(path), "1001:1001 0600");
+         }},
+        {"a named pipe nobody reads",
+         [](const std::string& path) {
+             EXPECT_EQ(::mkfifo(path.c_str(), 0666), 0);
+             GiveTo(path, GroupMate.User, SharedGroup, 0666);
+         },
+         "No such device or address", [](const std::string& path) { EXPECT_TRUE(fs::is_fifo(path)); }},
+    };
     GiveTo(FDir, 0, SharedGroup, 0775);
     const std::string chosen = (FDir / "report").string();
-    const std::string mine = (FDir / "mine").string();
-    WriteOld(chosen);
-    GiveTo(chosen, GroupMate.User, SharedGroup, 06777);
-    WriteOld(mine);
-    GiveTo(mine, Owner.User, Owner.Group, 0600);
+    const std::string swapped = (FDir / "swapped").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(chosen);
+        WriteOld(chosen);
+        GiveTo(chosen, GroupMate.User, SharedGroup, 06777);
+        c.Make(swapped);
 
-    // The swap happens while the save's first open of the chosen file
-    // waits for leave to go on.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t mover = ::fork();
-    if (mover == 0) {
-        const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
-        const bool marked =
-            watch >= 0 && ::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, chosen.c_str()) == 0;
-        const char state = marked ? '+' : '-';
-        if (::write(ready[1], &state, 1) != 1 || !marked) ::_exit(0);
-        fanotify_event_metadata event{};
-        if (::read(watch, &event, sizeof event) < static_cast<ssize_t>(sizeof event)) ::_exit(1);
-        const bool swapped = ::rename(mine.c_str(), chosen.c_str()) == 0;
-        const fanotify_response answer{event.fd, FAN_ALLOW};
-        [[maybe_unused]] const auto answered = ::write(watch, &answer, sizeof answer);
-        ::_exit(swapped ? 0 : 2);
-    }
-    ::close(ready[1]);
-    char state = '-';
-    const bool started = ::read(ready[0], &state, 1) == 1;
-    ::close(ready[0]);
-    if (!started || state != '+') {
-        ::waitpid(mover, nullptr, 0);
-        GTEST_SKIP() << "the system lets no one hold an open";
-    }
-
-    const std::string error = RunAs(Owner, [&chosen]() -> std::string {
-        try {
-            WriteFileReplacing(chosen, [](TStream& file) { file.WriteBytes("new"); });
-        } catch (const Exception& e) {
-            return e.Message();
+        // The swap happens while the save's first open of the chosen file
+        // waits for leave to go on.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t mover = ::fork();
+        if (mover == 0) {
+            const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+            const bool marked =
+                watch >= 0 && ::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, chosen.c_str()) == 0;
+            const char state = marked ? '+' : '-';
+            if (::write(ready[1], &state, 1) != 1 || !marked) ::_exit(0);
+            fanotify_event_metadata event{};
+            if (::read(watch, &event, sizeof event) < static_cast<ssize_t>(sizeof event)) ::_exit(1);
+            const bool done = ::rename(swapped.c_str(), chosen.c_str()) == 0;
+            const fanotify_response answer{event.fd, FAN_ALLOW};
+            [[maybe_unused]] const auto answered = ::write(watch, &answer, sizeof answer);
+            ::_exit(done ? 0 : 2);
         }
-        return {};
-    });
-    ::kill(mover, SIGKILL);
-    int status = 0;
-    ::waitpid(mover, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the file was not swapped";
+        ::close(ready[1]);
+        char state = '-';
+        const bool started = ::read(ready[0], &state, 1) == 1;
+        ::close(ready[0]);
+        if (!started || state != '+') {
+            ::waitpid(mover, nullptr, 0);
+            GTEST_SKIP() << "the system lets no one hold an open";
+        }
 
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(FileBytes(chosen), "new");
-    EXPECT_EQ(Identity(chosen), "1001:1001 0600");
+        const std::string error = RunAs(Owner, [&chosen]() -> std::string {
+            ::alarm(10);  // a save that waits for a reader is a failure, not a hung test
+            try {
+                WriteFileReplacing(chosen, [](TStream& file) { file.WriteBytes("new"); });
+            } catch (const Exception& e) {
+                return e.Message();
+            }
+            return {};
+        });
+        ::kill(mover, SIGKILL);
+        int status = 0;
+        ::waitpid(mover, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nothing was swapped in";
+
+        EXPECT_EQ(error, "Datei \"" + chosen + "\" kann nicht erstellt werden. " + c.Reason);
+        c.Check(chosen);
+        EXPECT_EQ(Entries(FDir), std::set<std::string>{"report"});
+    }
+}
+
+// A file another program holds a lease on is written once that program lets
+// it go, as the system asks it to: opening without waiting must not turn
+// the lease into a failed save.
+int LeasedHandle = -1;
+void LetTheLeaseGo(int) { ::fcntl(LeasedHandle, F_SETLEASE, F_UNLCK); }
+
+TEST_F(FileReplacing, AFileUnderALeaseIsWrittenOnceTheLeaseIsLetGo) {
+    const std::string path = (FDir / "leased.txt").string();
+    WriteOld(path);
+    fs::create_hard_link(path, FDir / "second");  // written in place
+    LeasedHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(LeasedHandle, 0);
+    struct sigaction release {
+    }, before{};
+    release.sa_handler = LetTheLeaseGo;
+    release.sa_flags = SA_RESTART;
+    ASSERT_EQ(::sigaction(SIGIO, &release, &before), 0);
+    if (::fcntl(LeasedHandle, F_SETLEASE, F_RDLCK) != 0) {
+        ::sigaction(SIGIO, &before, nullptr);
+        ::close(LeasedHandle);
+        GTEST_SKIP() << "no lease on this file system";
+    }
+    // The save runs in a child, so that this process can take the call to
+    // let go while the child waits.
+    const int saved = ExitCodeOfChild([&path] {
+        ::alarm(20);
+        WriteFileReplacing(path, [](TStream& file) { file.WriteBytes("new"); });
+        return 0;
+    });
+    ::sigaction(SIGIO, &before, nullptr);
+    ::close(LeasedHandle);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(FileBytes(path), "new");
 }
 
 // Sets or clears an inode flag; false where the file system or the user
@@ -568,6 +676,58 @@ TEST_F(FileReplacing, NoRoomForANewFileKeepsTheOldFile) {
     });
     if (result == "no mount") GTEST_SKIP() << "no mounts of our own";
     EXPECT_EQ(result, CreateError(path, "No space left on device") + "|" + OldContent + "|1");
+}
+
+// A file system with room left, but less than the save needs: the old file
+// keeps every byte and nothing stays beside it, whether the new file could
+// not be given what the old one carries (a browser's note of where a
+// download came from, on a file system short of room for attributes) or the
+// old file had to be written in place and its new length would not fit.
+TEST_F(FileReplacing, ANearlyFullFileSystemKeepsTheOldFile) {
+    struct Case {
+        const char* Name;
+        const char* MountOptions;
+        bool SecondName;  // so the old file is written in place
+        const char* Attribute;
+        std::function<std::string(const std::string& path)> Error;
+    };
+    const Case cases[] = {
+        // Room for one more file, not for one more attribute of its size.
+        {"no room for the old file's attribute", "size=128k,nr_inodes=4", false, "user.xdg.origin.url",
+         [](const std::string& path) { return CreateError(path, "No space left on device"); }},
+        {"no room for the new length in place", "size=128k", true, nullptr,
+         [](const std::string& path) {
+             return "EWriteError: Stream-Schreibfehler in Datei \"" + path + "\". No space left on device";
+         }},
+    };
+    const std::string old(61440, 'o');
+    const std::string saved(200 << 10, 'n');
+    const fs::path small = FDir / "small";
+    fs::create_directory(small);
+    const std::string path = (small / "download.pdf").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string result = OutputOfChild([&]() -> std::string {
+            if (!OwnMounts() || ::mount("none", small.c_str(), "tmpfs", 0, c.MountOptions) != 0) return "no mount";
+            std::ofstream(path, std::ios::binary) << old;
+            if (c.SecondName) fs::create_hard_link(path, small / "second");
+            const std::string origin(500, 'u');
+            if (c.Attribute != nullptr && ::setxattr(path.c_str(), c.Attribute, origin.data(), origin.size(), 0) != 0)
+                return "no attributes";
+            std::string error;
+            try {
+                WriteFileReplacing(
+                    path, [&saved](TStream& file) { file.WriteBytes(saved); }, saved.size());
+            } catch (const Exception& e) {
+                error = std::string(e.ClassName()) + ": " + e.Message();
+            }
+            const bool kept = FileBytes(path) == old;
+            return error + "|" + (kept ? "old file whole" : "old file changed") + "|" +
+                   std::to_string(Entries(small).size());
+        });
+        if (result == "no mount" || result == "no attributes") GTEST_SKIP() << result << " on a small tmpfs";
+        EXPECT_EQ(result, c.Error(path) + "|old file whole|" + (c.SecondName ? "2" : "1"));
+    }
 }
 
 // What is to be saved fails half-way (the stored file cannot be read, or
