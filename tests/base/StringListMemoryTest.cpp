@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "ProcStatus.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+constexpr std::size_t KiB = std::size_t{1} << 10;
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
 // Lines of one letter, bytes of them in all: well past the size at which
@@ -56,6 +58,64 @@ TEST(StringListMemory, AFreedBigListNoLongerCountsAsTheProgramsMemory) {
             EXPECT_LE(LazyFreeKiB(), lazyBefore) << "after a list of " << bytes << " bytes";
         }
     }
+}
+
+// Line index of a list, told apart from its neighbours by its digits and
+// its length, so that bytes put back one place off show.
+std::string NumberedLine(std::size_t index) {
+    return std::to_string(index) + std::string(index % 61 + 40, static_cast<char>('a' + index % 26));
+}
+
+// Appends numbered lines, going on from the list's last one, of about
+// bytes in all.
+void FillNumbered(TStrings& list, std::size_t bytes) {
+    for (std::size_t written = 0; written < bytes;) {
+        const std::string line = NumberedLine(static_cast<std::size_t>(list.LineCount()));
+        list.AppendLine(line);
+        written += line.size();
+    }
+}
+
+// The index of the first line that is not its numbered line, or -1.
+int FirstWrongLine(const TStrings& list) {
+    for (int k = 0; k < list.LineCount(); ++k)
+        if (list.LineAt(k) != NumberedLine(static_cast<std::size_t>(k))) return k;
+    return -1;
+}
+
+// Sizes around where the text block leaves the heap, fills a huge page,
+// just passes one or two, and fills most of the last one it has.
+TEST(StringListMemory, AListShrunkToFitKeepsItsLinesAndGrowsOn) {
+    for (const std::size_t bytes :
+         {std::size_t{1000}, 100 * KiB, 2 * MiB, 2 * MiB + 200 * KiB, 4 * MiB + 10 * KiB, 15 * MiB + 600 * KiB}) {
+        TStringList list;
+        FillNumbered(list, bytes);
+        list.ShrinkToFit();
+        ASSERT_EQ(FirstWrongLine(list), -1) << "after shrinking a list of " << bytes << " bytes";
+        list.ShrinkToFit();
+        FillNumbered(list, 3 * MiB);
+        EXPECT_EQ(FirstWrongLine(list), -1) << "after growing a shrunk list of " << bytes << " bytes";
+    }
+}
+
+// Lists a little past one huge page each, as the text parts of a message:
+// shrunk, each keeps about its bytes. Unshrunk, where the system hands out
+// huge pages, each would keep most of a second huge page resident.
+TEST(StringListMemory, ListsShrunkToFitKeepNoHugePageTheyBarelyFill) {
+    constexpr std::size_t Lists = 8;
+    constexpr std::size_t Bytes = 2 * MiB + 200 * KiB;
+    const long residentBefore = ResidentKiB();
+    std::vector<TStringList> lists(Lists);
+    for (auto& list : lists) {
+        FillNumbered(list, Bytes);
+        list.ShrinkToFit();
+    }
+    const long grown = ResidentKiB() - residentBefore;
+    const auto textKiB = static_cast<long>(Lists * Bytes / KiB);
+    // A quarter more than the text leaves room for the line ends (about a
+    // tenth) and the heap's own; a second huge page per list would be 80%.
+    EXPECT_LT(grown, textKiB + textKiB / 4);
+    EXPECT_EQ(FirstWrongLine(lists.back()), -1);
 }
 
 // A list whose line ends cannot grow any more: the line that did not fit
