@@ -4,10 +4,11 @@
 // so one case's freed memory does not count in the next one's peak.
 // Targets: a 50 MB base64 attachment under 0.3 s, peak memory under twice
 // the stored message; a 20 MB quoted-printable text body at a peak no more
-// than the message plus its decoded text plus 10%. A message of many text
-// parts a little over a huge page each peaks no more than 5% above the
-// same read with transparent huge pages off, measured beside it in the same
-// run: room a part's lines never fill must not stay resident in each part.
+// than the message plus its decoded text plus 10%. A message of twenty text
+// parts each a little past one, two or four huge pages peaks no more than
+// 5% above the same read with transparent huge pages off, measured beside
+// it in the same run: room a part's lines never fill must not stay
+// resident in each part.
 #include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
