@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -98,23 +103,42 @@ TEST(StringListMemory, AListShrunkToFitKeepsItsLinesAndGrowsOn) {
     }
 }
 
+// What is resident of the mappings that hold the lists' text: the lists
+// alone, whatever else the process (or the address checker) keeps.
+long ResidentKiBOfTexts(const std::vector<TStringList>& lists) {
+    std::ifstream smaps("/proc/self/smaps");
+    long kib = 0;
+    bool holdsText = false;
+    for (std::string line; std::getline(smaps, line);) {
+        // A mapping's first line, "low-high perms ...", then its fields.
+        std::uintptr_t low = 0, high = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &low, &high) == 2) {
+            holdsText = std::any_of(lists.begin(), lists.end(), [low, high](const TStringList& list) {
+                const auto text = reinterpret_cast<std::uintptr_t>(list.LineAt(0).data());
+                return text >= low && text < high;
+            });
+        } else if (holdsText && line.rfind("Rss:", 0) == 0) {
+            kib += std::stol(line.substr(4));
+        }
+    }
+    return kib;
+}
+
 // Lists a little past one huge page each, as the text parts of a message:
 // shrunk, each keeps about its bytes. Unshrunk, where the system hands out
 // huge pages, each would keep most of a second huge page resident.
 TEST(StringListMemory, ListsShrunkToFitKeepNoHugePageTheyBarelyFill) {
     constexpr std::size_t Lists = 8;
     constexpr std::size_t Bytes = 2 * MiB + 200 * KiB;
-    const long residentBefore = ResidentKiB();
     std::vector<TStringList> lists(Lists);
     for (auto& list : lists) {
         FillNumbered(list, Bytes);
         list.ShrinkToFit();
     }
-    const long grown = ResidentKiB() - residentBefore;
     const auto textKiB = static_cast<long>(Lists * Bytes / KiB);
-    // A quarter more than the text leaves room for the line ends (about a
-    // tenth) and the heap's own; a second huge page per list would be 80%.
-    EXPECT_LT(grown, textKiB + textKiB / 4);
+    // A tenth over the text is its pages rounded up; a second huge page per
+    // list would be 80%.
+    EXPECT_LT(ResidentKiBOfTexts(lists), textKiB + textKiB / 10);
     EXPECT_EQ(FirstWrongLine(lists.back()), -1);
 }
 
