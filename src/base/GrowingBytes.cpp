@@ -119,6 +119,9 @@ void TGrowingBytes::ShrinkToFit() {
     // A block the system would not cut keeps its capacity: the bytes then
     // go back into a huge page, as before.
     if (::mremap(FData, FCapacity, fitted, 0) != MAP_FAILED) FCapacity = fitted;
+    // Asking for the small pages in one call costs about half of taking a
+    // fault for each; a system that cannot leaves them to the faults.
+    ::madvise(reinterpret_cast<void*>(lastHuge), RoundedToPages(tail), MADV_POPULATE_WRITE);
     std::memcpy(FData + (lastHuge - start), kept.get(), tail);
 }
 
