@@ -4,8 +4,13 @@
 // so one case's freed memory does not count in the next one's peak.
 // Targets: a 50 MB base64 attachment under 0.3 s, peak memory under twice
 // the stored message; a 20 MB quoted-printable text body at a peak no more
-// than the message plus its decoded text plus 10%.
+// than the message plus its decoded text plus 10%. A message of twenty text
+// parts each a little past one, two or four huge pages peaks no more than
+// 5% above the same read with transparent huge pages off, measured beside
+// it in the same run: room a part's lines never fill must not stay
+// resident in each part.
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "MessageBuilder.h"
 #include "MessageDump.h"
 #include "ResidentMemory.h"
@@ -104,6 +110,51 @@ void Measure(const TMemoryCase& c) {
     ::unlink(emlPath.c_str());
 }
 
+struct TPartsCase {
+    int Count;
+    double PartMiB;
+};
+
+// The read's peak over the child process's start and its time, as "peak
+// seconds message-MB"; the message is made in the child, so its peak holds
+// the message as the window's row holds it.
+std::string ReadInChild(const TPartsCase& c, bool hugePagesOff) {
+    return OutputOfChild([&c, hugePagesOff] {
+        if (hugePagesOff && ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) return std::string("prctl failed");
+        const double base = ResidentMB();
+        const std::string raw =
+            EmlToRawMessage(MessageWithTextParts(c.Count, static_cast<std::size_t>(c.PartMiB * (1 << 20))));
+        ::malloc_trim(0);
+        ResetPeak();
+        TIdMessage message;
+        const double seconds = ReadSeconds(message, raw);
+        const double peak = PeakResidentMB() - base;
+        char figures[96];
+        std::snprintf(figures, sizeof figures, "%f %f %f", peak, seconds, MB(raw.size()));
+        return std::string(figures);
+    });
+}
+
+void CompareWithoutHugePages(const TPartsCase& c) {
+    constexpr double Allowed = 1.05;
+    const std::string with = ReadInChild(c, false);
+    const std::string without = ReadInChild(c, true);
+    double peak = 0, seconds = 0, messageMB = 0, peakOff = 0, secondsOff = 0;
+    std::printf("== %d text parts of %.1f MiB each\n", c.Count, c.PartMiB);
+    if (std::sscanf(with.c_str(), "%lf %lf %lf", &peak, &seconds, &messageMB) != 3 ||
+        std::sscanf(without.c_str(), "%lf %lf", &peakOff, &secondsOff) != 2) {
+        std::printf("not measured (%s; %s)\n", with.c_str(), without.c_str());
+        return;
+    }
+    std::printf("stored message: %.1f MB\n", messageMB);
+    std::printf("ravenquill  read: %.3f s; with huge pages off %.3f s (same read, same run)\n", seconds, secondsOff);
+    std::printf(
+        "ravenquill  peak resident over the process's start: %.1f MB (%.2fx the message); with huge pages off "
+        "%.1f MB: ratio %.2f\n",
+        peak, peak / messageMB, peakOff, peak / peakOff);
+    std::printf("target: ratio at most %.2f: %s\n", Allowed, peak <= Allowed * peakOff ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int main() {
@@ -125,6 +176,8 @@ int main() {
         int status = 0;
         ::waitpid(child, &status, 0);
     }
+    // Lines of parts just over one, two and four huge pages (2 MiB).
+    for (const double partMiB : {2.2, 4.2, 8.2}) CompareWithoutHugePages({20, partMiB});
     std::printf("GMime's memory: not measured here (its speed stands beside ours in bench_mime_reader)\n");
     return 0;
 }

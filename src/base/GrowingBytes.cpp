@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -23,8 +25,15 @@ constexpr std::size_t MapFrom = std::size_t{64} << 10;
 // big text read anew for each message. Its length in whole huge pages also
 // gets a mapping that starts on a huge page's boundary, where remapping
 // keeps them whole. The price is at most a huge page of room not yet
-// written, and only while the block lives.
+// written, while the block lives or until its owner, done growing it,
+// has it give back a last huge page it barely fills (ShrinkToFit): many
+// blocks each a little past a huge page then cost no more than their bytes.
 constexpr std::size_t HugePage = std::size_t{2} << 20;
+
+// A block done growing gives its last huge page back when the room its
+// bytes left unwritten there is more than this share of the block: the
+// room then kept costs at most about 6% over what the bytes take.
+constexpr std::size_t ShrinkFromRoomShare = 16;
 
 std::size_t RoundedUp(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
@@ -88,6 +97,32 @@ void TGrowingBytes::Clear() {
     FData = nullptr;
     FSize = FCapacity = 0;
     FMapped = false;
+}
+
+void TGrowingBytes::ShrinkToFit() {
+    if (!FMapped) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(FData);
+    const std::uintptr_t lastHuge = (start + FSize) / HugePage * HugePage;
+    const std::size_t tail = start + FSize - lastHuge;
+    // Only a huge page wholly inside the block can be one; its unwritten
+    // room is kept when it is small beside the block, since the bytes in
+    // it are written anew in small pages, one fault each.
+    if (FSize == 0 || lastHuge < start || lastHuge + HugePage > start + FCapacity) return;
+    if (tail == 0 || HugePage - tail <= FSize / ShrinkFromRoomShare) return;
+    std::unique_ptr<char[]> kept(new (std::nothrow) char[tail]);
+    if (kept == nullptr) return;
+    std::memcpy(kept.get(), FData + (lastHuge - start), tail);
+    // The whole huge page goes at once; the block then ends before the
+    // huge page's end, so the bytes written back take small pages.
+    const std::size_t fitted = RoundedToPages(FSize);
+    if (::madvise(reinterpret_cast<void*>(lastHuge), HugePage, MADV_DONTNEED) != 0) return;
+    // A block the system would not cut keeps its capacity: the bytes then
+    // go back into a huge page, as before.
+    if (::mremap(FData, FCapacity, fitted, 0) != MAP_FAILED) FCapacity = fitted;
+    // Asking for the small pages in one call costs about half of taking a
+    // fault for each; a system that cannot leaves them to the faults.
+    ::madvise(reinterpret_cast<void*>(lastHuge), RoundedToPages(tail), MADV_POPULATE_WRITE);
+    std::memcpy(FData + (lastHuge - start), kept.get(), tail);
 }
 
 void TGrowingBytes::Grow(std::size_t needed) {

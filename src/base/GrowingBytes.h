@@ -44,6 +44,11 @@ public:
     }
     // Empties the block and gives its memory back.
     void Clear();
+    // For a block that is done growing: gives back a huge page its bytes
+    // fill only a little of, which would otherwise stay resident as long as
+    // the block does. The bytes keep their place when nothing has to move
+    // (and stay as they are when the system refuses).
+    void ShrinkToFit();
     // Whether p points at one of the bytes written.
     bool Holds(const char* p) const { return FData != nullptr && p >= FData && p < FData + FSize; }
 
@@ -81,6 +86,7 @@ public:
     }
     void Erase(std::size_t index, std::size_t count) { FBytes.Replace(index * sizeof(T), count * sizeof(T), {}); }
     void Clear() { FBytes.Clear(); }
+    void ShrinkToFit() { FBytes.ShrinkToFit(); }
 
 private:
     static std::string_view BytesOf(const T* values, std::size_t count) {

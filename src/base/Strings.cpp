@@ -115,6 +115,11 @@ void TStrings::Clear() {
     FEnds.Clear();
 }
 
+void TStrings::ShrinkToFit() {
+    FText.ShrinkToFit();
+    FEnds.ShrinkToFit();
+}
+
 void TStrings::CopyFrom(const TStrings& source) {
     if (&source != this) *this = source;
 }

@@ -63,6 +63,9 @@ public:
     void DeleteLines(int index, int count);
     // Empties the list and gives its memory back.
     void Clear();
+    // For a list whose lines are complete: gives back what its blocks
+    // reserved for lines that did not come (see TGrowingBytes::ShrinkToFit).
+    void ShrinkToFit();
 
     // Replaces the contents with the lines of another list; as the copy
     // assignment, a copy that fails leaves the list as it was.

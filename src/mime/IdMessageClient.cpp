@@ -118,6 +118,9 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageClient::StoreTextPart(std::unique_p
     TStringList lines;
     TLinesStream destination(lines);
     auto next = decoder->DecodePartBody(destination, FMessageEnd);
+    // The lines are complete: many parts each a little past a huge page
+    // would otherwise each keep most of one more resident.
+    lines.ShrinkToFit();
     TIdText& text = FMessage->Parts.AddText();
     text.SetContentType(decoder->PartHeaderValue("Content-Type"));
     text.SetContentTransfer(decoder->PartHeaderValue("Content-Transfer-Encoding"));

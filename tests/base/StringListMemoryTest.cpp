@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "ProcStatus.h"
@@ -16,6 +22,7 @@
 
 namespace {
 
+constexpr std::size_t KiB = std::size_t{1} << 10;
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
 // Lines of one letter, bytes of them in all: well past the size at which
@@ -56,6 +63,83 @@ TEST(StringListMemory, AFreedBigListNoLongerCountsAsTheProgramsMemory) {
             EXPECT_LE(LazyFreeKiB(), lazyBefore) << "after a list of " << bytes << " bytes";
         }
     }
+}
+
+// Line index of a list, told apart from its neighbours by its digits and
+// its length, so that bytes put back one place off show.
+std::string NumberedLine(std::size_t index) {
+    return std::to_string(index) + std::string(index % 61 + 40, static_cast<char>('a' + index % 26));
+}
+
+// Appends numbered lines, going on from the list's last one, of about
+// bytes in all.
+void FillNumbered(TStrings& list, std::size_t bytes) {
+    for (std::size_t written = 0; written < bytes;) {
+        const std::string line = NumberedLine(static_cast<std::size_t>(list.LineCount()));
+        list.AppendLine(line);
+        written += line.size();
+    }
+}
+
+// The index of the first line that is not its numbered line, or -1.
+int FirstWrongLine(const TStrings& list) {
+    for (int k = 0; k < list.LineCount(); ++k)
+        if (list.LineAt(k) != NumberedLine(static_cast<std::size_t>(k))) return k;
+    return -1;
+}
+
+// Sizes around where the text block leaves the heap, fills a huge page,
+// just passes one or two, and fills most of the last one it has.
+TEST(StringListMemory, AListShrunkToFitKeepsItsLinesAndGrowsOn) {
+    for (const std::size_t bytes :
+         {std::size_t{1000}, 100 * KiB, 2 * MiB, 2 * MiB + 200 * KiB, 4 * MiB + 10 * KiB, 15 * MiB + 600 * KiB}) {
+        TStringList list;
+        FillNumbered(list, bytes);
+        list.ShrinkToFit();
+        ASSERT_EQ(FirstWrongLine(list), -1) << "after shrinking a list of " << bytes << " bytes";
+        list.ShrinkToFit();
+        FillNumbered(list, 3 * MiB);
+        EXPECT_EQ(FirstWrongLine(list), -1) << "after growing a shrunk list of " << bytes << " bytes";
+    }
+}
+
+// What is resident of the mappings that hold the lists' text: the lists
+// alone, whatever else the process (or the address checker) keeps.
+long ResidentKiBOfTexts(const std::vector<TStringList>& lists) {
+    std::ifstream smaps("/proc/self/smaps");
+    long kib = 0;
+    bool holdsText = false;
+    for (std::string line; std::getline(smaps, line);) {
+        // A mapping's first line, "low-high perms ...", then its fields.
+        std::uintptr_t low = 0, high = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &low, &high) == 2) {
+            holdsText = std::any_of(lists.begin(), lists.end(), [low, high](const TStringList& list) {
+                const auto text = reinterpret_cast<std::uintptr_t>(list.LineAt(0).data());
+                return text >= low && text < high;
+            });
+        } else if (holdsText && line.rfind("Rss:", 0) == 0) {
+            kib += std::stol(line.substr(4));
+        }
+    }
+    return kib;
+}
+
+// Lists a little past one huge page each, as the text parts of a message:
+// shrunk, each keeps about its bytes. Unshrunk, where the system hands out
+// huge pages, each would keep most of a second huge page resident.
+TEST(StringListMemory, ListsShrunkToFitKeepNoHugePageTheyBarelyFill) {
+    constexpr std::size_t Lists = 8;
+    constexpr std::size_t Bytes = 2 * MiB + 200 * KiB;
+    std::vector<TStringList> lists(Lists);
+    for (auto& list : lists) {
+        FillNumbered(list, Bytes);
+        list.ShrinkToFit();
+    }
+    const auto textKiB = static_cast<long>(Lists * Bytes / KiB);
+    // A tenth over the text is its pages rounded up; a second huge page per
+    // list would be 80%.
+    EXPECT_LT(ResidentKiBOfTexts(lists), textKiB + textKiB / 10);
+    EXPECT_EQ(FirstWrongLine(lists.back()), -1);
 }
 
 // A list whose line ends cannot grow any more: the line that did not fit

@@ -25,6 +25,17 @@ constexpr const char* Header =
     "Date: Tue, 15 Dec 2026 10:30:15 +0300\n"
     "MIME-Version: 1.0\n";
 
+// Lines of windows-1251 letters and ASCII words, some starting with ".",
+// about bytes of them in all.
+void AppendLetterLines(std::string& eml, std::size_t bytes) {
+    static const std::string_view Lines[] = {
+        "\xC7\xE4\xF0\xE0\xE2\xF1\xF2\xE2\xF3\xE9\xF2\xE5! This is an ordinary line of a long letter,",
+        "\xF1 \xF0\xF3\xF1\xF1\xEA\xE8\xEC\xE8 \xF1\xEB\xEE\xE2\xE0\xEC\xE8 and plain words mixed together.",
+        ".a line that starts with a dot", "", "short"};
+    const std::size_t start = eml.size();
+    for (std::size_t i = 0; eml.size() - start < bytes; ++i) eml.append(Lines[i % 5]).append("\n");
+}
+
 }  // namespace
 
 std::string MessageWithBase64Attachment(std::size_t attachmentBytes) {
@@ -70,13 +81,19 @@ std::string MessageWithQuotedPrintableBody(std::size_t encodedBytes) {
 }
 
 std::string MessageWithTextBody(std::size_t bodyBytes) {
-    static const std::string_view Lines[] = {
-        "\xC7\xE4\xF0\xE0\xE2\xF1\xF2\xE2\xF3\xE9\xF2\xE5! This is an ordinary line of a long letter,",
-        "\xF1 \xF0\xF3\xF1\xF1\xEA\xE8\xEC\xE8 \xF1\xEB\xEE\xE2\xE0\xEC\xE8 and plain words mixed together.",
-        ".a line that starts with a dot", "", "short"};
     std::string eml = Header;
     eml += "Content-Type: text/plain; charset=windows-1251\n\n";
-    const std::size_t start = eml.size();
-    for (std::size_t i = 0; eml.size() - start < bodyBytes; ++i) eml.append(Lines[i % 5]).append("\n");
+    AppendLetterLines(eml, bodyBytes);
+    return eml;
+}
+
+std::string MessageWithTextParts(int count, std::size_t partBytes) {
+    std::string eml = Header;
+    eml += "Content-Type: multipart/mixed; boundary=\"=_texts\"\n\n";
+    for (int i = 0; i < count; ++i) {
+        eml += "--=_texts\nContent-Type: text/plain; charset=windows-1251\n\n";
+        AppendLetterLines(eml, partBytes);
+    }
+    eml += "--=_texts--\n";
     return eml;
 }

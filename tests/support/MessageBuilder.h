@@ -18,3 +18,6 @@ std::string MessageWithQuotedPrintableBody(std::size_t encodedBytes);
 // A plain message whose body is text of about the given size: lines of
 // windows-1251 letters and ASCII words, some starting with ".".
 std::string MessageWithTextBody(std::size_t bodyBytes);
+// A multipart message of count text parts, each of about partBytes of such
+// lines.
+std::string MessageWithTextParts(int count, std::size_t partBytes);
