@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "app/QtTranslations.h"
+#include "app/QuitOnSignals.h"
 #include "app/UiServices.h"
 #include "app/uLog.h"
 #include "app/uMain.h"
@@ -22,18 +23,27 @@ void CentreOnScreen(QWidget& window) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+    TQtUiServices ui;
+    return ProgramMain(argc, argv, ui, {});
+}
+
+int ProgramMain(int argc, char** argv, TUiServices& ui, const std::function<void(TfmMain&)>& started) {
     // The title lives in the windows' captions and the error boxes; nothing
     // is to be added to the captions by the platform.
     QApplication application(argc, argv);
     application.setApplicationDisplayName(QString());
     InstallQtTranslations(QLocale::system());
+    // Made before the windows, so it is gone only after them: a signal
+    // that comes while they are destroyed still cannot end the program
+    // before their temporary files are removed.
+    const TQuitOnSignals quitOnSignals;
 
-    TQtUiServices ui;
     TfmMain fmMain(ui);
     TfmLog fmLog(ui, &fmMain);
     fmMain.SetLogWindow(fmLog);
 
     CentreOnScreen(fmMain);
     fmMain.show();
+    if (started) started(fmMain);
     return application.exec();
 }

@@ -1,13 +1,12 @@
 #include "mime/IdMessageClient.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "base/Exceptions.h"
 #include "base/FileUtils.h"
 #include "base/FixedTexts.h"
 #include "base/LinesStream.h"
+#include "base/OwnedTempFiles.h"
 #include "base/StrUtils.h"
 #include "mime/IdMessage.h"
 #include "net/IdIOHandlerStream.h"
@@ -17,11 +16,12 @@ namespace {
 
 // Removes the temporary file unless the attachment took it over: a part
 // whose decoding failed leaves nothing behind in the temporary folder.
+// Recorded from the start, the file is removed at exit even while decoding.
 class TTempFileGuard {
 public:
-    explicit TTempFileGuard(std::string path) : FPath(std::move(path)) {}
+    explicit TTempFileGuard(std::string path) : FPath(std::move(path)) { RecordOwnedTempFile(FPath); }
     ~TTempFileGuard() {
-        if (!FPath.empty()) ::unlink(FPath.c_str());
+        if (!FPath.empty()) RemoveOwnedTempFile(FPath);
     }
     TTempFileGuard(const TTempFileGuard&) = delete;
     TTempFileGuard& operator=(const TTempFileGuard&) = delete;

@@ -1,7 +1,6 @@
 #include "mime/IdMessageParts.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include "base/FileReader.h"
 #include "base/FileUtils.h"
 #include "base/FixedTexts.h"
+#include "base/OwnedTempFiles.h"
 #include "base/StrUtils.h"
 #include "mime/IdMessageCoder.h"
 #include "mime/IdMessageCoderStartUp.h"
@@ -63,7 +63,7 @@ void TIdText::CopyFrom(const TPersistent* source) {
 TIdAttachment::TIdAttachment(std::string_view path) : FileName(FileNameOfPath(path)) { StoredPath = path; }
 
 TIdAttachment::~TIdAttachment() {
-    if (!FOwnedFile.empty()) ::unlink(FOwnedFile.c_str());
+    if (!FOwnedFile.empty()) RemoveOwnedTempFile(FOwnedFile);
 }
 
 void TIdAttachment::CopyFrom(const TPersistent* source) {
@@ -94,6 +94,9 @@ bool TIdAttachment::SaveAs(const std::string& destination) const {
 }
 
 void TIdAttachment::AdoptTemporaryFile(std::string path) {
+    RecordOwnedTempFile(path);
+    // An attachment owns one file: the one it held before has no owner left.
+    if (!FOwnedFile.empty() && FOwnedFile != path) RemoveOwnedTempFile(FOwnedFile);
     StoredPath = path;
     FOwnedFile = std::move(path);
 }

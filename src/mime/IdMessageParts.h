@@ -82,7 +82,9 @@ public:
     // Makes path the StoredPath and this attachment the owner of that file:
     // a temporary file the reader decoded into is removed with its
     // attachment, so that showing message after message does not pile up
-    // copies in the temporary folder. A file given by the user (an
+    // copies in the temporary folder, and at the latest when the process
+    // exits (see OwnedTempFiles), also when the attachment is never freed.
+    // A file owned before is removed. A file given by the user (an
     // attachment to send) is never adopted and never removed.
     void AdoptTemporaryFile(std::string path);
 

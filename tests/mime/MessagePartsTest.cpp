@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "ChildProcess.h"
 #include "ExpectRaises.h"
 #include "FileBytes.h"
 #include "FileSizeLimit.h"
@@ -265,6 +267,40 @@ TEST(MessageParts, AnAdoptedTemporaryFileGoesWithItsAttachmentOnly) {
     }
     EXPECT_TRUE(FileExists(given));
     ::unlink(given.c_str());
+}
+
+// An attachment owns one file: taking another removes the one it had.
+TEST(MessageParts, AdoptingAnotherFileRemovesTheFirst) {
+    const TScopedTempFolder folder;
+    const std::string first = NewTempFileName();
+    const std::string second = NewTempFileName();
+    {
+        TIdAttachment attachment;
+        attachment.AdoptTemporaryFile(first);
+        attachment.AdoptTemporaryFile(first);
+        EXPECT_TRUE(FileExists(first));
+        attachment.AdoptTemporaryFile(second);
+        EXPECT_FALSE(FileExists(first));
+        EXPECT_EQ(attachment.StoredPath, second);
+    }
+    EXPECT_TRUE(folder.Files().empty());
+}
+
+// The program may end through exit() called inside its event loop, and its
+// windows, with the message shown, are never destroyed: the files go all the
+// same.
+TEST(MessageParts, AnAdoptedFileOfAnAttachmentNeverFreedIsGoneAtExit) {
+    const TScopedTempFolder folder;
+    const std::string given = NewTempFileName();
+    EXPECT_EQ(ExitCodeOfChild([&]() -> int {
+                  TIdMessageParts parts;
+                  parts.AddAttachment().AdoptTemporaryFile(NewTempFileName());
+                  parts.AddAttachment(given);
+                  if (folder.Files().size() != 2) return 1;
+                  std::exit(0);
+              }),
+              0);
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{given.substr(folder.Path().size() + 1)});
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <signal.h>
+
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+// While it lives, SIGTERM, SIGHUP and SIGINT (logout, shutdown, kill, a
+// closed terminal, Ctrl+C) end the program as closing its main window does:
+// every event loop ends, the application's with status 0, and start-up's
+// locals (the windows, and with them the temporary files of the message
+// shown) are destroyed in their order. The handler only writes a byte to a
+// pipe; the event loop reads it. So a signal that comes while a dialogue or
+// a message read runs on the window's thread takes effect once that work
+// returns to the loop, and a modal box it would open then returns at once.
+// A signal ignored when this is made (nohup) stays ignored. Made after the
+// application object, one at a time; the signals' former handling is back
+// once it is gone.
+class TQuitOnSignals {
+public:
+    TQuitOnSignals();
+    ~TQuitOnSignals();
+    TQuitOnSignals(const TQuitOnSignals&) = delete;
+    TQuitOnSignals& operator=(const TQuitOnSignals&) = delete;
+
+private:
+    struct TReplaced {
+        int Signal;
+        struct sigaction Former;
+    };
+
+    std::unique_ptr<QSocketNotifier> FNotifier;
+    std::vector<TReplaced> FReplaced;
+};

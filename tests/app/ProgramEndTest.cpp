@@ -1,0 +1,177 @@
+// However the program ends short of a crash, nothing of a decoded attachment
+// stays in the temporary folder. The program runs on its own (ProgramChild)
+// in a temporary folder of the test's, shows a message with two attachments,
+// and is ended from outside.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "ScopedEnv.h"
+#include "ScopedTempFolder.h"
+#include "ScriptedServer.h"
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// The attachments' files the program said it shows, once it has shown them.
+std::vector<std::string> StoredFiles(const std::vector<std::string>& lines) {
+    std::vector<std::string> stored;
+    for (const std::string& line : lines)
+        if (line.rfind("stored ", 0) == 0) stored.push_back(line.substr(7));
+    return stored;
+}
+
+// Waits until the program says ready, and checks that both attachments
+// are then files with the prefix in the folder.
+void ExpectShownInFolder(TRunningProgram& program, const TScopedTempFolder& temp, const std::string& ready) {
+    const std::vector<std::string> lines = program.ReadLinesUntil(ready);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.back(), ready);
+    const std::vector<std::string> stored = StoredFiles(lines);
+    ASSERT_EQ(stored.size(), 2u);
+    for (const std::string& path : stored) {
+        EXPECT_TRUE(FileExists(path)) << path;
+        EXPECT_EQ(path.rfind(temp.Path() + "/rvq", 0), 0u) << path;
+    }
+    EXPECT_EQ(temp.Files().size(), 2u);
+}
+
+std::vector<std::string> RestOfOutput(TRunningProgram& program) { return program.ReadLinesUntil({}); }
+
+// The program's own temporary folder, also where Qt keeps its run-time
+// files, which would otherwise be made inside it.
+struct TProgramFolder {
+    TScopedTempFolder Temp;
+    TScopedEnv Runtime{"XDG_RUNTIME_DIR", Temp.Path()};
+};
+
+struct TEndCase {
+    const char* Name;
+    const char* Mode;               // what the program does once the message is shown
+    const char* Ready;              // what it says once it can be ended
+    int Signal;                     // what ends it; none: a line on its input
+    std::vector<std::string> Rest;  // what it says after that
+    const char* Ending;
+};
+
+// A signal ends it as closing the main window does: ProgramMain returns 0
+// with the windows destroyed, their files gone with them. exit() from inside
+// the event loop leaves the windows alone; the files go all the same.
+const TEndCase EndCases[] = {
+    {"Sigterm", "wait", "shown", SIGTERM, {"returned 0 left 0"}, "exit status 0"},
+    {"Sighup", "wait", "shown", SIGHUP, {"returned 0 left 0"}, "exit status 0"},
+    {"Sigint", "wait", "shown", SIGINT, {"returned 0 left 0"}, "exit status 0"},
+    // The error box's own loop ends too, and the application's after it.
+    {"SigtermWithTheErrorBoxOpen", "box", "error a box", SIGTERM, {"box closed", "returned 0 left 0"}, "exit status 0"},
+    // As the display library does when the display goes away.
+    {"ExitFromTheEventLoop", "exit-on-line", "shown", 0, {}, "exit status 1"},
+};
+
+void PrintTo(const TEndCase& c, std::ostream* out) { *out << c.Name; }
+
+class ProgramEnd : public ::testing::TestWithParam<TEndCase> {};
+
+TEST_P(ProgramEnd, LeavesNoAttachmentFileInTheTemporaryFolder) {
+    const TEndCase& c = GetParam();
+    const TProgramFolder folder;
+    const TScopedTempFolder& temp = folder.Temp;
+    TRunningProgram program({RQ_PROGRAM_CHILD, c.Mode});
+    ASSERT_NO_FATAL_FAILURE(ExpectShownInFolder(program, temp, c.Ready));
+    if (c.Signal != 0)
+        program.Signal(c.Signal);
+    else
+        program.WriteLine("now");
+    EXPECT_EQ(RestOfOutput(program), c.Rest);
+    EXPECT_EQ(program.Ending(), c.Ending);
+    EXPECT_TRUE(temp.Files().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ProgramEnd, ::testing::ValuesIn(EndCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A signal that comes while a dialogue runs on the window's thread neither
+// cuts the dialogue short nor is lost: the program ends once it is over.
+TEST(ProgramEndDuringADialogue, ASignalEndsTheProgramOnceTheDialogueIsOver) {
+    const TProgramFolder folder;
+    const TScopedTempFolder& temp = folder.Temp;
+    ScriptedServer server({ScriptedServer::Send("+OK ready\r\n"), ScriptedServer::Await(),
+                           ScriptedServer::Send("+OK\r\n"), ScriptedServer::Await(), ScriptedServer::Send("+OK\r\n"),
+                           ScriptedServer::Await(), ScriptedServer::Pause(1000), ScriptedServer::Send("+OK 0 0\r\n")});
+    TRunningProgram program({RQ_PROGRAM_CHILD, "fetch", std::to_string(server.Port())});
+    ASSERT_NO_FATAL_FAILURE(ExpectShownInFolder(program, temp, "shown"));
+    ASSERT_EQ(program.ReadLine(), "fetching");
+    program.Signal(SIGTERM);
+    // Asserted: when the program is gone before the dialogue, nothing would
+    // end the server's wait for it.
+    ASSERT_EQ(RestOfOutput(program), (std::vector<std::string>{"fetched", "returned 0 left 0"}));
+    EXPECT_EQ(program.Ending(), "exit status 0");
+    EXPECT_TRUE(temp.Files().empty());
+    EXPECT_EQ(server.ReceivedLines(), (std::vector<std::string>{"USER user", "PASS secret", "STAT"}));
+}
+
+// Started through nohup, the program keeps running when its terminal goes.
+TEST(ProgramEndIgnored, ASignalIgnoredAtTheStartStaysIgnored) {
+    const TProgramFolder folder;
+    const TScopedTempFolder& temp = folder.Temp;
+    TRunningProgram program({RQ_PROGRAM_CHILD, "wait"}, {SIGHUP});
+    ASSERT_NO_FATAL_FAILURE(ExpectShownInFolder(program, temp, "shown"));
+    program.Signal(SIGHUP);
+    EXPECT_EQ(program.ReadLine(std::chrono::milliseconds(500)), "");
+    EXPECT_TRUE(program.Running());
+    program.Signal(SIGTERM);
+    EXPECT_EQ(RestOfOutput(program), std::vector<std::string>{"returned 0 left 0"});
+    EXPECT_EQ(program.Ending(), "exit status 0");
+    EXPECT_TRUE(temp.Files().empty());
+}
+
+std::string FindProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// The real thing behind the exit() row: an X server that goes away while the
+// message is shown.
+TEST(ProgramEndWithTheDisplay, AVanishingDisplayLeavesNoAttachmentFile) {
+    const std::string xvfb = FindProgram("Xvfb");
+    if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
+    TRunningProgram server({xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    const std::string display = server.ReadLine();
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    const TProgramFolder folder;
+    const TScopedTempFolder& temp = folder.Temp;
+    const TScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    // The X keyboard library hands strndup a counted string with no NUL
+    // after it, which the address checker's strict string checks take for
+    // an overflow; that is none of the program's code.
+    const char* checks = std::getenv("ASAN_OPTIONS");
+    const TScopedEnv lenient(
+        "ASAN_OPTIONS",
+        (checks != nullptr && *checks != '\0' ? std::string(checks) + ":" : std::string()) + "strict_string_checks=0");
+    const TScopedEnv where("DISPLAY", ":" + display);
+    TRunningProgram program({RQ_PROGRAM_CHILD, "wait"});
+    ASSERT_NO_FATAL_FAILURE(ExpectShownInFolder(program, temp, "shown"));
+    server.Signal(SIGTERM);
+    EXPECT_EQ(RestOfOutput(program), std::vector<std::string>{});
+    EXPECT_EQ(program.Ending(), "exit status 1");
+    EXPECT_TRUE(temp.Files().empty());
+}
+
+}  // namespace
