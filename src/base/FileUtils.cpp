@@ -284,9 +284,13 @@ void WriteInPlace(const std::string& path, const std::string& target, const stru
 void ReplaceExistingFile(const std::string& path, const std::string& target, const struct stat& seen,
                          const TSaveContent& content) {
     // Open for reading to copy its attributes; a file the user may only
-    // write is written in place.
+    // write is written in place. Any other failure (an I/O error, no memory,
+    // the file gone) fails the save rather than risk the old file in place.
     const int oldHandle = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-    if (oldHandle < 0) return WriteInPlace(path, target, seen, content);
+    if (oldHandle < 0) {
+        if (errno != EACCES && errno != EPERM) RaiseCreateError(path, errno);
+        return WriteInPlace(path, target, seen, content);
+    }
     const TScopeExit close([oldHandle] { ::close(oldHandle); });
     struct stat old {};
     if (::fstat(oldHandle, &old) != 0) RaiseCreateError(path, errno);
