@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libgmime-3.0-dev
   clang clang-format libclang-rt-14-dev
   xvfb xauth x11-apps fonts-dejavu-core
+  e2fsprogs
   python3
 )
 

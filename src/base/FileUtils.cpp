@@ -132,25 +132,40 @@ void PutBackModeBits(int handle, mode_t mode) {
     }
 }
 
-// Runs `write` into the file and puts what it wrote where it belongs, with
-// the mode bits the file is to keep (none for a new one). A write the
-// system refused is raised naming the file and the system's reason; written
-// into the old file, the error says it may be damaged, also when what was
-// to be saved could not be read.
-void WriteAll(TFileStream& file, const std::string& path, const std::function<void(TStream&)>& write, TWriteInto into,
+// Gives back what a reservation got past the file's end: ext4 and XFS keep
+// it there, beyond the file's length, until the file is next cut, and a
+// disk left full would fail other programs' writes. The bytes stay.
+void GiveBackRoomPastTheEnd(int handle) {
+    struct stat info {};
+    if (::fstat(handle, &info) != 0) return;
+    [[maybe_unused]] const int cut = ::ftruncate(handle, info.st_size);
+}
+
+// Runs the content's writer into the file and puts what it wrote where it
+// belongs, with the mode bits the file is to keep (none for a new one). A
+// write the system refused is raised naming the file and the system's
+// reason; written into the old file, the error says it may be damaged, also
+// when what was to be saved could not be read.
+void WriteAll(TFileStream& file, const std::string& path, const TSaveContent& content, TWriteInto into,
               const struct stat* keep = nullptr) {
     try {
-        write(file);
+        content.Write(file);
         file.Flush();
     } catch (const Exception& e) {
+        // A new file goes, and what was reserved for it with it.
+        if (into == TWriteInto::OldFile) GiveBackRoomPastTheEnd(file.Handle());
         if (file.LastError() != 0) RaiseWriteError(path, SystemErrorText(file.LastError()), into);
         if (into != TWriteInto::OldFile) throw;
         RaiseWriteError(path, e.Message(), into);
     }
     if (into == TWriteInto::Node) return;
     const off_t length = ::lseek(file.Handle(), 0, SEEK_CUR);
-    if (into == TWriteInto::OldFile && (length < 0 || ::ftruncate(file.Handle(), length) != 0))
-        RaiseWriteError(path, SystemErrorText(errno), into);
+    if (length < 0) RaiseWriteError(path, SystemErrorText(errno), into);
+    // The old file is cut to its new length, and so is a new file written
+    // shorter than the room reserved for it, which would keep the rest.
+    const bool cut =
+        into == TWriteInto::OldFile || (content.Length && *content.Length > static_cast<std::uint64_t>(length));
+    if (cut && ::ftruncate(file.Handle(), length) != 0) RaiseWriteError(path, SystemErrorText(errno), into);
     if (keep != nullptr) PutBackModeBits(file.Handle(), keep->st_mode);
     if (::fsync(file.Handle()) != 0) RaiseWriteError(path, SystemErrorText(errno), into);
 }
@@ -165,8 +180,11 @@ void ReserveRoom(int handle, const std::string& path, std::optional<std::uint64_
     while (::fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(*length)) != 0) {
         if (errno == EINTR) continue;
         if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL || errno == ENODEV) return;
-        // Nothing is written yet: the old file is as it was.
-        RaiseWriteError(path, SystemErrorText(errno), TWriteInto::NewFile);
+        // Nothing is written yet: the old file is as it was, once what the
+        // reservation got before it failed is given back.
+        const int error = errno;
+        GiveBackRoomPastTheEnd(handle);
+        RaiseWriteError(path, SystemErrorText(error), TWriteInto::NewFile);
     }
 }
 
@@ -227,7 +245,7 @@ bool ReplaceThroughNewFile(const std::string& path, const std::string& target, c
             return false;
         }
         ReserveRoom(handle, path, content.Length);
-        WriteAll(file, path, content.Write, TWriteInto::NewFile, old);
+        WriteAll(file, path, content, TWriteInto::NewFile, old);
         if (::rename(fresh.c_str(), target.c_str()) != 0) RaiseCreateError(path, errno);
     } catch (...) {
         ::unlink(fresh.c_str());
@@ -239,18 +257,15 @@ bool ReplaceThroughNewFile(const std::string& path, const std::string& target, c
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Opens the old file for writing in place without waiting: in a folder where
-// others may rename, a named pipe may have taken the name since the save
-// looked at it, and a blocking open of it would hold the window until some
-// reader came. A file under a lease is opened once its holder lets it go or
-// the system breaks the lease, which it does within its own bounded time.
-int OpenOldFileForWriting(const std::string& target) {
+// Opens the old file without waiting. A file under another program's lease
+// (a file server sharing it) is opened once its holder lets it go or the
+// system breaks the lease, which it does within its own bounded time; till
+// then the open fails with EWOULDBLOCK while the holder is asked to let go.
+int OpenWaitingOutALease(const std::string& target, int flags) {
     using namespace std::chrono;
     const auto giveUp = steady_clock::now() + minutes(2);
     for (;;) {
-        // Not created: in a sticky folder the system refuses to create another
-        // user's file even where it lets us write it.
-        const int handle = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        const int handle = ::open(target.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
         if (handle >= 0 || errno != EWOULDBLOCK || steady_clock::now() > giveUp) return handle;
         const timespec pause{0, 20'000'000};
         ::nanosleep(&pause, nullptr);
@@ -265,7 +280,12 @@ int OpenOldFileForWriting(const std::string& target) {
 // nor given the first file's set-id bits.
 void WriteInPlace(const std::string& path, const std::string& target, const struct stat& seen,
                   const TSaveContent& content) {
-    const int handle = OpenOldFileForWriting(target);
+    // Without waiting: in a folder where others may rename, a named pipe may
+    // have taken the name since the save looked at it, and a blocking open
+    // of it would hold the window until some reader came. Not created: in a
+    // sticky folder the system refuses to create another user's file even
+    // where it lets us write it.
+    const int handle = OpenWaitingOutALease(target, O_WRONLY);
     if (handle < 0) RaiseCreateError(path, errno);
     TFileStream file(handle, path);
     struct stat own {};
@@ -274,7 +294,7 @@ void WriteInPlace(const std::string& path, const std::string& target, const stru
     const int flags = ::fcntl(handle, F_GETFL);
     if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) RaiseCreateError(path, errno);
     ReserveRoom(handle, path, content.Length);
-    WriteAll(file, path, content.Write, TWriteInto::OldFile, &own);
+    WriteAll(file, path, content, TWriteInto::OldFile, &own);
 }
 
 // An existing regular file is replaced by a rename where the new file can
@@ -286,7 +306,7 @@ void ReplaceExistingFile(const std::string& path, const std::string& target, con
     // Open for reading to copy its attributes; a file the user may only
     // write is written in place. Any other failure (an I/O error, no memory,
     // the file gone) fails the save rather than risk the old file in place.
-    const int oldHandle = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    const int oldHandle = OpenWaitingOutALease(target, O_RDONLY);
     if (oldHandle < 0) {
         if (errno != EACCES && errno != EPERM) RaiseCreateError(path, errno);
         return WriteInPlace(path, target, seen, content);
@@ -347,7 +367,7 @@ void WriteIntoNode(const std::string& path, const std::string& target, const std
     TFileStream file(handle, path);
     const int flags = ::fcntl(handle, F_GETFL);
     if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) RaiseCreateError(path, errno);
-    WriteAll(file, path, write, TWriteInto::Node);
+    WriteAll(file, path, TSaveContent{write, std::nullopt}, TWriteInto::Node);
 }
 
 }  // namespace

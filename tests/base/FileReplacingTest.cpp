@@ -2,12 +2,14 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <linux/loop.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/fanotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -160,11 +162,19 @@ std::string NoError(const std::string&) { return {}; }
 // As long as a folder entry may be: the hidden file beside it needs a
 // shorter name of its own.
 const std::string LongestName(255, 'n');
-// A failed write names the file chosen and the system's reason (the full
-// disk is played by a file size limit, hence its reason).
-std::string TooLarge(const std::string& path) {
-    return "EWriteError: Stream-Schreibfehler in Datei \"" + path + "\". File too large";
+// A failed write names the file chosen and the reason; written in place,
+// it says the file may be damaged.
+std::string WriteError(const std::string& path, const std::string& reason) {
+    return "EWriteError: Stream-Schreibfehler in Datei \"" + path + "\". " + reason;
 }
+std::string DamagedError(const std::string& path, const std::string& reason) {
+    return "EWriteError: Stream-Schreibfehler in Datei \"" + path +
+           "\"; die Datei ist jetzt m\xF6glicherweise besch\xE4"
+           "digt. " +
+           reason;
+}
+// The full disk is played by a file size limit, hence its reason.
+std::string TooLarge(const std::string& path) { return WriteError(path, "File too large"); }
 // Lays out a sticky folder open to all, as /tmp is, holding a link `name`
 // of `linkOwner` to `target` (relative to the folder), and a home folder
 // of the saver's (1002) with a file of theirs in it.
@@ -183,11 +193,7 @@ void BashrcKept(const fs::path& folder, const std::string&) {
     EXPECT_EQ(FileBytes((folder / "home" / ".bashrc").string()), OldContent);
     EXPECT_FALSE(fs::exists(folder / "home" / ".profile"));
 }
-std::string DamagedTooLarge(const std::string& path) {
-    return "EWriteError: Stream-Schreibfehler in Datei \"" + path +
-           "\"; die Datei ist jetzt m\xF6glicherweise besch\xE4"
-           "digt. File too large";
-}
+std::string DamagedTooLarge(const std::string& path) { return DamagedError(path, "File too large"); }
 
 const SaveCase SaveCases[] = {
     {"new file", [](const fs::path& folder) { return (folder / "new.txt").string(); }, NoError,
@@ -556,39 +562,59 @@ TEST_F(FileReplacing, AFileSwappedInDuringTheSaveIsNotWritten) {
     }
 }
 
-// A file another program holds a lease on is written once that program lets
-// it go, as the system asks it to: opening without waiting must not turn
-// the lease into a failed save.
+// A file another program holds a lease on (a file server sharing it, say)
+// is written once that program lets it go, as the system asks it to:
+// opening without waiting must not turn the lease into a failed save. A
+// write lease stands in the way of the save's first look at the file, a
+// read lease only of writing it in place.
 int LeasedHandle = -1;
 void LetTheLeaseGo(int) { ::fcntl(LeasedHandle, F_SETLEASE, F_UNLCK); }
 
 TEST_F(FileReplacing, AFileUnderALeaseIsWrittenOnceTheLeaseIsLetGo) {
+    struct Case {
+        const char* Name;
+        int Lease;
+        bool SecondName;  // so the old file is written in place
+    };
+    const Case cases[] = {
+        {"read lease, in place", F_RDLCK, true},
+        {"write lease, in place", F_WRLCK, true},
+        {"write lease, through a new file", F_WRLCK, false},
+    };
     const std::string path = (FDir / "leased.txt").string();
-    WriteOld(path);
-    fs::create_hard_link(path, FDir / "second");  // written in place
-    LeasedHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(LeasedHandle, 0);
-    struct sigaction release {
-    }, before{};
-    release.sa_handler = LetTheLeaseGo;
-    release.sa_flags = SA_RESTART;
-    ASSERT_EQ(::sigaction(SIGIO, &release, &before), 0);
-    if (::fcntl(LeasedHandle, F_SETLEASE, F_RDLCK) != 0) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(FDir / "second");
+        WriteOld(path);
+        if (c.SecondName) fs::create_hard_link(path, FDir / "second");
+        LeasedHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(LeasedHandle, 0);
+        struct sigaction release {
+        }, before{};
+        release.sa_handler = LetTheLeaseGo;
+        release.sa_flags = SA_RESTART;
+        ASSERT_EQ(::sigaction(SIGIO, &release, &before), 0);
+        if (::fcntl(LeasedHandle, F_SETLEASE, c.Lease) != 0) {
+            ::sigaction(SIGIO, &before, nullptr);
+            ::close(LeasedHandle);
+            GTEST_SKIP() << "no lease on this file system";
+        }
+        // The save runs in a child, so that this process can take the call
+        // to let go while the child waits.
+        const std::string error = OutputOfChild([&path]() -> std::string {
+            ::alarm(20);
+            try {
+                WriteFileReplacing(path, [](TStream& file) { file.WriteBytes("new"); });
+            } catch (const Exception& e) {
+                return e.Message();
+            }
+            return "saved";
+        });
         ::sigaction(SIGIO, &before, nullptr);
         ::close(LeasedHandle);
-        GTEST_SKIP() << "no lease on this file system";
+        EXPECT_EQ(error, "saved");
+        EXPECT_EQ(FileBytes(path), "new");
     }
-    // The save runs in a child, so that this process can take the call to
-    // let go while the child waits.
-    const int saved = ExitCodeOfChild([&path] {
-        ::alarm(20);
-        WriteFileReplacing(path, [](TStream& file) { file.WriteBytes("new"); });
-        return 0;
-    });
-    ::sigaction(SIGIO, &before, nullptr);
-    ::close(LeasedHandle);
-    EXPECT_EQ(saved, 0);
-    EXPECT_EQ(FileBytes(path), "new");
 }
 
 // Sets or clears an inode flag; false where the file system or the user
@@ -727,6 +753,134 @@ TEST_F(FileReplacing, ANearlyFullFileSystemKeepsTheOldFile) {
         });
         if (result == "no mount" || result == "no attributes") GTEST_SKIP() << result << " on a small tmpfs";
         EXPECT_EQ(result, c.Error(path) + "|old file whole|" + (c.SecondName ? "2" : "1"));
+    }
+}
+
+// Runs a program to its end, its output thrown away; true when it succeeded.
+bool RunQuietly(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        ::dup2(nowhere, 1);
+        ::dup2(nowhere, 2);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Mounts a new ext4 file system of `megabytes` MiB, made in the file
+// `image`, on `folder`, for the calling child only (after OwnMounts): the
+// loop device under it lets go of the image once the child's mounts go.
+// False where the system has no loop devices for us or no mkfs.ext4.
+bool MountExt4Image(const fs::path& image, const fs::path& folder, int megabytes) {
+    std::ofstream(image, std::ios::binary).close();
+    fs::resize_file(image, static_cast<std::uintmax_t>(megabytes) << 20);
+    // No blocks kept back for root: the test runs as root and would use them.
+    if (!RunQuietly({"mkfs.ext4", "-q", "-F", "-m", "0", "-b", "4096", image.string()})) return false;
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+    bool mounted = false;
+    // Another program may take the free device first.
+    for (int attempt = 0; attempt < 10 && control >= 0 && backing >= 0 && !mounted; ++attempt) {
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (number < 0) break;
+        const std::string device = "/dev/loop" + std::to_string(number);
+        const int loop = ::open(device.c_str(), O_RDWR | O_CLOEXEC);
+        if (loop < 0) break;
+        loop_config config{};
+        config.fd = static_cast<std::uint32_t>(backing);
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (::ioctl(loop, LOOP_CONFIGURE, &config) == 0)
+            mounted = ::mount(device.c_str(), folder.c_str(), "ext4", 0, nullptr) == 0;
+        ::close(loop);
+        if (!mounted && errno != EBUSY) break;
+    }
+    if (control >= 0) ::close(control);
+    if (backing >= 0) ::close(backing);
+    return mounted;
+}
+
+// Free blocks of the file system holding `path`, once all it has been given
+// is on its disk.
+std::uint64_t FreeBlocks(const std::string& path) {
+    const int handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct statvfs info {};
+    const bool known = handle >= 0 && ::syncfs(handle) == 0 && ::fstatvfs(handle, &info) == 0;
+    if (handle >= 0) ::close(handle);
+    return known ? info.f_bfree : 0;
+}
+
+// Room a save asks for and does not use is given back, on a file system
+// that keeps what it reserves (ext4, as XFS): a reservation that fails part
+// of the way in place leaves the old file whole and the disk with the room
+// it had; a new file written shorter than its announced length, or an old
+// file whose writer fails after its room was reserved, holds no blocks past
+// its end.
+TEST_F(FileReplacing, RoomReservedAndNotUsedIsGivenBack) {
+    struct Case {
+        const char* Name;
+        bool SecondName;  // so the old file is written in place
+        std::uint64_t Announced;
+        std::function<void(TStream&)> Write;
+        std::function<std::string(const std::string& path)> Error;
+        std::string Content;  // the file's bytes afterwards
+    };
+    const auto writeNew = [](TStream& file) { file.WriteBytes("new"); };
+    const Case cases[] = {
+        {"no room for the length, in place", true, 8 << 20, writeNew,
+         [](const std::string& path) { return WriteError(path, "No space left on device"); }, OldContent},
+        {"written shorter than announced, new file", false, 1 << 20, writeNew, NoError, "new"},
+        {"written shorter than announced, in place", true, 1 << 20, writeNew, NoError, "new"},
+        {"writer failing after the reservation, in place", true, 1 << 20,
+         [](TStream& file) {
+             file.WriteBytes("new");
+             static_cast<TFileStream&>(file).Flush();
+             throw EReadError("Stream-Lesefehler");
+         },
+         [](const std::string& path) { return DamagedError(path, "Stream-Lesefehler"); }, "new" + OldContent.substr(3)},
+    };
+    const fs::path disk = FDir / "disk";
+    fs::create_directory(disk);
+    const std::string path = (disk / "old.txt").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string result = OutputOfChild([&]() -> std::string {
+            if (!OwnMounts() || !MountExt4Image(FDir / "ext4.img", disk, 32)) return "no ext4";
+            // 3 MiB left free.
+            const std::string filler = (disk / "filler").string();
+            const int handle = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            struct statvfs room {};
+            if (handle < 0 || ::fstatvfs(handle, &room) != 0) return "no filler";
+            const off_t fill = static_cast<off_t>(room.f_bfree * room.f_frsize) - (3 << 20);
+            if (::fallocate(handle, 0, 0, fill) != 0) return "no filler";
+            ::close(handle);
+            WriteOld(path);
+            if (c.SecondName) fs::create_hard_link(path, disk / "second");
+            const std::uint64_t freeBefore = FreeBlocks(path);
+            const blkcnt_t blocksBefore = StatOf(path).st_blocks;
+
+            std::string error;
+            try {
+                WriteFileReplacing(path, c.Write, c.Announced);
+            } catch (const Exception& e) {
+                error = std::string(e.ClassName()) + ": " + e.Message();
+            }
+            const std::uint64_t freeAfter = FreeBlocks(path);
+            const blkcnt_t blocksAfter = StatOf(path).st_blocks;
+            const auto asBefore = [](const char* what, auto after, auto before) {
+                return after == before ? what + std::string(" as before")
+                                       : std::to_string(after) + " " + what + ", not " + std::to_string(before);
+            };
+            return error + "|" + FileBytes(path) + "|" + asBefore("blocks", blocksAfter, blocksBefore) + "|" +
+                   asBefore("free blocks", freeAfter, freeBefore);
+        });
+        if (result == "no ext4") GTEST_SKIP() << "no ext4 image of our own";
+        EXPECT_EQ(result, c.Error(path) + "|" + c.Content + "|blocks as before|free blocks as before");
     }
 }
 
