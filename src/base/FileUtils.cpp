@@ -272,14 +272,25 @@ int OpenWaitingOutALease(const std::string& target, int flags) {
     }
 }
 
+// A handle on the file the save looked at (`seen`), only to ask again what
+// it is: it needs no leave to read the file. Raises when the name no longer
+// holds that file.
+int HoldFileSeen(const std::string& path, const std::string& target, const struct stat& seen) {
+    const int handle = ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) RaiseCreateError(path, errno);
+    struct stat held {};
+    if (::fstat(handle, &held) == 0 && SameFile(held, seen)) return handle;
+    ::close(handle);
+    RaiseCreateError(path, EAGAIN);
+}
+
 // Overwrites the old file itself, from its start, and cuts it to the new
 // length: its owner, group, mode, attributes and other names stay, but a
-// failure part-way leaves it damaged. Only the file the save looked at
-// (`seen`) is written: in a folder where others may rename, another file or
-// a pipe may have taken the name since, and it is neither to be overwritten
-// nor given the first file's set-id bits.
-void WriteInPlace(const std::string& path, const std::string& target, const struct stat& seen,
-                  const TSaveContent& content) {
+// failure part-way leaves it damaged. Only the file the save looked at,
+// held open in `seenHandle`, is written: in a folder where others may
+// rename, another file or a pipe may have taken the name since, and it is
+// neither to be overwritten nor given the first file's set-id bits.
+void WriteInPlace(const std::string& path, const std::string& target, int seenHandle, const TSaveContent& content) {
     // Without waiting: in a folder where others may rename, a named pipe may
     // have taken the name since the save looked at it, and a blocking open
     // of it would hold the window until some reader came. Not created: in a
@@ -288,8 +299,12 @@ void WriteInPlace(const std::string& path, const std::string& target, const stru
     const int handle = OpenWaitingOutALease(target, O_WRONLY);
     if (handle < 0) RaiseCreateError(path, errno);
     TFileStream file(handle, path);
-    struct stat own {};
-    if (::fstat(handle, &own) != 0) RaiseCreateError(path, errno);
+    // Both are asked once the write open is done: on an overlay, opening a
+    // file of a lower layer for writing copies it up, and every handle on it
+    // then reports the copy's device and inode.
+    struct stat own {
+    }, seen{};
+    if (::fstat(handle, &own) != 0 || ::fstat(seenHandle, &seen) != 0) RaiseCreateError(path, errno);
     if (!S_ISREG(own.st_mode) || !SameFile(own, seen)) RaiseCreateError(path, EAGAIN);
     const int flags = ::fcntl(handle, F_GETFL);
     if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) RaiseCreateError(path, errno);
@@ -309,7 +324,9 @@ void ReplaceExistingFile(const std::string& path, const std::string& target, con
     const int oldHandle = OpenWaitingOutALease(target, O_RDONLY);
     if (oldHandle < 0) {
         if (errno != EACCES && errno != EPERM) RaiseCreateError(path, errno);
-        return WriteInPlace(path, target, seen, content);
+        const int heldHandle = HoldFileSeen(path, target, seen);
+        const TScopeExit close([heldHandle] { ::close(heldHandle); });
+        return WriteInPlace(path, target, heldHandle, content);
     }
     const TScopeExit close([oldHandle] { ::close(oldHandle); });
     struct stat old {};
@@ -317,7 +334,7 @@ void ReplaceExistingFile(const std::string& path, const std::string& target, con
     if (S_ISREG(old.st_mode) && RenameCanKeep(target, oldHandle, old) &&
         ReplaceThroughNewFile(path, target, &old, oldHandle, content))
         return;
-    WriteInPlace(path, target, old, content);
+    WriteInPlace(path, target, oldHandle, content);
 }
 
 // A pipe whose reader goes away raises SIGPIPE on the next write, which

@@ -682,6 +682,57 @@ TEST_F(FileReplacing, AFileMountedOnTheChosenNameIsWrittenInPlace) {
     EXPECT_EQ(Entries(FDir), (std::set<std::string>{"bound.txt", "source.txt"}));
 }
 
+// On an overlay whose layers lie on two file systems (a live system's
+// squashfs under a tmpfs), a file of the lower layer is copied up when it
+// is first opened for writing and then reports another device and inode:
+// it is the same file all the same, and is saved, in place as through a
+// new file, also where the saver may write it but not read it.
+TEST_F(FileReplacing, AFileOfAnOverlaysLowerLayerIsSaved) {
+    struct Case {
+        const char* Name;
+        bool SecondName;  // so the old file is written in place
+        bool WriteOnly;   // the saver's own, mode 0200, saved as the saver
+    };
+    const Case cases[] = {
+        {"second name, in place", true, false},
+        {"one name, through a new file", false, false},
+        {"write-only with a second name, in place", true, true},
+    };
+    const fs::path lower = FDir / "lower";
+    const fs::path upper = FDir / "upper";
+    const fs::path merged = FDir / "merged";
+    for (const fs::path& folder : {lower, upper, merged}) fs::create_directory(folder);
+    const std::string path = (merged / "notes.txt").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string result = OutputOfChild([&]() -> std::string {
+            if (!OwnMounts() || ::mount("none", lower.c_str(), "tmpfs", 0, nullptr) != 0 ||
+                ::mount("none", upper.c_str(), "tmpfs", 0, nullptr) != 0)
+                return "no overlay";
+            WriteOld(lower / "notes.txt");
+            if (c.SecondName) fs::create_hard_link(lower / "notes.txt", lower / "second");
+            if (c.WriteOnly) GiveTo(lower / "notes.txt", Owner.User, Owner.Group, 0200);
+            fs::create_directory(upper / "data");
+            fs::create_directory(upper / "work");
+            const std::string layers = "lowerdir=" + lower.string() + ",upperdir=" + (upper / "data").string() +
+                                       ",workdir=" + (upper / "work").string();
+            if (::mount("overlay", merged.c_str(), "overlay", 0, layers.c_str()) != 0) return "no overlay";
+            // Only the effective user changes, so that root can read the file afterwards.
+            if (c.WriteOnly && (::setegid(Owner.Group) != 0 || ::seteuid(Owner.User) != 0)) return "no saver";
+            std::string error;
+            try {
+                WriteFileReplacing(path, [](TStream& file) { file.WriteBytes("new"); });
+            } catch (const Exception& e) {
+                error = e.Message();
+            }
+            if (c.WriteOnly && ::seteuid(0) != 0) return "no way back";
+            return error + "|" + FileBytes(path);
+        });
+        if (result == "no overlay") GTEST_SKIP() << "no overlay of our own";
+        EXPECT_EQ(result, "|new");
+    }
+}
+
 // A file system with no room left for another file: the old file is not
 // written in place, where a full disk could leave it damaged.
 TEST_F(FileReplacing, NoRoomForANewFileKeepsTheOldFile) {
