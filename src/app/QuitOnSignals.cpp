@@ -23,10 +23,29 @@ void MakeSignalPipe() {
     });
 }
 
+constexpr int QuitSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// Gives each of the signals that `handler` handles its default action back.
+void PutBackDefaultActions(void (*handler)(int)) {
+    for (const int signal : QuitSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != handler) continue;
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        ::sigemptyset(&fallback.sa_mask);
+        ::sigaction(signal, &fallback, nullptr);
+    }
+}
+
 // Only what is safe in a signal handler: one write, errno kept. A full pipe
-// already holds a request to quit.
+// already holds a request to quit. The window's thread may be stuck in a
+// call that never comes back to the loop (a write into a pipe nobody reads,
+// a hung network mount), so the signals get their default action back
+// first: a second one ends the program at once, as it would have without
+// this handler.
 void WriteQuitRequest(int) {
     const int saved = errno;
+    PutBackDefaultActions(WriteQuitRequest);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(SignalPipe[1], &byte, 1);
     errno = saved;
@@ -51,12 +70,14 @@ TQuitOnSignals::TQuitOnSignals() {
         DrainSignalPipe();
         QCoreApplication::exit(0);
     });
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (const int signal : QuitSignals) {
         struct sigaction former {};
         if (::sigaction(signal, nullptr, &former) != 0 || former.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = WriteQuitRequest;
+        // A second signal waits till the first one's defaults are back.
         ::sigemptyset(&action.sa_mask);
+        for (const int other : QuitSignals) ::sigaddset(&action.sa_mask, other);
         // Reads and writes under way go on; a wait the signal cuts short all
         // the same (poll) is taken up again by its caller, as the dialogues'
         // waits do.

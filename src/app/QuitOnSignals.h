@@ -15,7 +15,10 @@ class QSocketNotifier;
 // pipe; the event loop reads it. So a signal that comes while a dialogue or
 // a message read runs on the window's thread takes effect once that work
 // returns to the loop, and a modal box it would open then returns at once.
-// A signal ignored when this is made (nohup) stays ignored. Made after the
+// Work that never returns (a save into a pipe nobody reads) would hold the
+// program for ever: the first signal gives all three their default action
+// back, so a second one ends the program at once, leaving what a crash
+// leaves. A signal ignored when this is made (nohup) stays ignored. Made after the
 // application object, one at a time; the signals' former handling is back
 // once it is gone.
 class TQuitOnSignals {

@@ -13,6 +13,8 @@
 //                once it is gone;
 //   fetch PORT   says "fetching", fetches from a POP3 server on 127.0.0.1 at
 //                PORT (on the window's thread, as a click does), says "fetched".
+//   save PATH    says "saving", saves 1 MiB into PATH (on the window's thread,
+//                as the save button does), says "saved".
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,8 @@
 #include "app/controls/ListView.h"
 #include "app/controls/SpinEdit.h"
 #include "app/uMain.h"
+#include "base/FileUtils.h"
+#include "base/Streams.h"
 #include "mime/IdMessageParts.h"
 
 // Qt and the font library keep caches until the process ends; they are not
@@ -86,6 +90,11 @@ void AfterShown(TfmMain& main, TUiServices& ui, const std::vector<std::string>& 
         Say("fetching");
         main.sbtGet->click();
         Say("fetched");
+    } else if (mode == "save" && arguments.size() > 1) {
+        Say("saving");
+        const std::string bytes(1 << 20, 's');
+        WriteFileReplacing(arguments[1], [&bytes](TStream& file) { file.WriteBytes(bytes); });
+        Say("saved");
     }
 }
 

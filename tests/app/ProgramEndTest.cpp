@@ -2,11 +2,15 @@
 // stays in the temporary folder. The program runs on its own (ProgramChild)
 // in a temporary folder of the test's, shows a message with two attachments,
 // and is ended from outside.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -16,6 +20,7 @@
 #include "ScopedEnv.h"
 #include "ScopedTempFolder.h"
 #include "ScriptedServer.h"
+#include "base/ScopeExit.h"
 
 namespace {
 
@@ -134,6 +139,78 @@ TEST(ProgramEndIgnored, ASignalIgnoredAtTheStartStaysIgnored) {
     EXPECT_EQ(program.Ending(), "exit status 0");
     EXPECT_TRUE(temp.Files().empty());
 }
+
+// A save can be stuck on the window's thread without end (a pipe whose
+// reader never reads, a hung network mount). A first signal cannot end the
+// program before the save returns; a second one ends it at once, as that
+// signal does by default, and leaves the files as a crash does. Once the
+// save returns, the first one ends it as closing does.
+struct TStuckCase {
+    const char* Name;
+    int First;
+    int Second;  // none: the pipe is read to its end instead
+    std::vector<std::string> Rest;
+    const char* Ending;
+};
+
+const TStuckCase StuckCases[] = {
+    {"SecondSigtermEndsIt", SIGTERM, SIGTERM, {}, "killed by signal 15"},
+    {"SigintAfterSighupEndsIt", SIGHUP, SIGINT, {}, "killed by signal 2"},
+    {"FirstSignalEndsItOnceTheSaveReturns", SIGTERM, 0, {"saved", "returned 0 left 0"}, "exit status 0"},
+};
+
+void PrintTo(const TStuckCase& c, std::ostream* out) { *out << c.Name; }
+
+// The bytes waiting in the pipe read from `reader`.
+int Waiting(int reader) {
+    int bytes = 0;
+    return ::ioctl(reader, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+// Reads the pipe until its writer closes it; false when that takes too long.
+bool ReadToTheEnd(int reader) {
+    char buffer[65536];
+    for (;;) {
+        pollfd ready{reader, POLLIN, 0};
+        if (::poll(&ready, 1, 60'000) <= 0) return false;
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    }
+}
+
+class ProgramEndStuckInASave : public ::testing::TestWithParam<TStuckCase> {};
+
+TEST_P(ProgramEndStuckInASave, ASecondSignalEndsItAtOnce) {
+    const TStuckCase& c = GetParam();
+    const TProgramFolder folder;
+    const TScopedTempFolder& temp = folder.Temp;
+    const std::string pipe = temp.Path() + "/stuck";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const TScopeExit close([reader] { ::close(reader); });
+    TRunningProgram program({RQ_PROGRAM_CHILD, "save", pipe});
+    ASSERT_NO_FATAL_FAILURE(ExpectShownInFolder(program, temp, "shown"));
+    ASSERT_EQ(program.ReadLine(), "saving");
+    // Stuck once the pipe is full.
+    const int full = ::fcntl(reader, F_GETPIPE_SZ);
+    for (int i = 0; i < 600 && Waiting(reader) < full; ++i) ::usleep(10'000);
+    ASSERT_EQ(Waiting(reader), full);
+
+    program.Signal(c.First);
+    EXPECT_EQ(program.ReadLine(std::chrono::milliseconds(500)), "");
+    EXPECT_TRUE(program.Running());
+    if (c.Second != 0)
+        program.Signal(c.Second);
+    else
+        EXPECT_TRUE(ReadToTheEnd(reader));
+    EXPECT_EQ(program.Ending(std::chrono::seconds(10)), c.Ending);
+    EXPECT_EQ(RestOfOutput(program), c.Rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndStuckInASave, ::testing::ValuesIn(StuckCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 std::string FindProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
