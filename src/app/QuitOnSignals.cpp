@@ -5,7 +5,10 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <stdexcept>
 
@@ -25,29 +28,45 @@ void MakeSignalPipe() {
 
 constexpr int QuitSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-// Gives each of the signals that `handler` handles its default action back.
-void PutBackDefaultActions(void (*handler)(int)) {
-    for (const int signal : QuitSignals) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != handler) continue;
-        struct sigaction fallback {};
-        fallback.sa_handler = SIG_DFL;
-        ::sigemptyset(&fallback.sa_mask);
-        ::sigaction(signal, &fallback, nullptr);
-    }
+// A signal this soon after the first is part of the same request: a
+// service manager stopping a session sends SIGTERM and SIGHUP together.
+constexpr std::int64_t SameRequestNs = 250'000'000;
+
+// When the first request came, in ns on the monotonic clock; 0 before.
+std::atomic<std::int64_t> FirstRequestAt{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free, "used in a signal handler");
+
+std::int64_t MonotonicNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-// Only what is safe in a signal handler: one write, errno kept. A full pipe
-// already holds a request to quit. The window's thread may be stuck in a
-// call that never comes back to the loop (a write into a pipe nobody reads,
-// a hung network mount), so the signals get their default action back
-// first: a second one ends the program at once, as it would have without
-// this handler.
-void WriteQuitRequest(int) {
+// Ends the program as `signal` does by default. Raised from its own
+// handler, the signal waits until the handler returns, and then ends it.
+void EndAsByDefault(int signal) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+// Only what is safe in a signal handler, errno kept. The first signal
+// writes a request to quit into the pipe (a full pipe already holds one).
+// The window's thread may be stuck in a call that never comes back to the
+// loop (a write into a pipe nobody reads, a hung network mount), so a later
+// signal ends the program at once, as it would without this handler.
+void HandleQuitSignal(int signal) {
     const int saved = errno;
-    PutBackDefaultActions(WriteQuitRequest);
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(SignalPipe[1], &byte, 1);
+    const std::int64_t now = MonotonicNs();
+    std::int64_t first = 0;
+    if (FirstRequestAt.compare_exchange_strong(first, now)) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(SignalPipe[1], &byte, 1);
+    } else if (now - first >= SameRequestNs) {
+        EndAsByDefault(signal);
+    }
     errno = saved;
 }
 
@@ -63,6 +82,7 @@ TQuitOnSignals::TQuitOnSignals() {
     MakeSignalPipe();
     // A request left from an earlier one is not this one's.
     DrainSignalPipe();
+    FirstRequestAt = 0;
     FNotifier = std::make_unique<QSocketNotifier>(SignalPipe[0], QSocketNotifier::Read);
     // exit, not quit: no window can refuse it, and it ends nested loops (an
     // open error box or file dialog) as well as the application's.
@@ -74,8 +94,8 @@ TQuitOnSignals::TQuitOnSignals() {
         struct sigaction former {};
         if (::sigaction(signal, nullptr, &former) != 0 || former.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
-        action.sa_handler = WriteQuitRequest;
-        // A second signal waits till the first one's defaults are back.
+        action.sa_handler = HandleQuitSignal;
+        // A second signal waits until the first one's handler is done.
         ::sigemptyset(&action.sa_mask);
         for (const int other : QuitSignals) ::sigaddset(&action.sa_mask, other);
         // Reads and writes under way go on; a wait the signal cuts short all

@@ -16,9 +16,10 @@ class QSocketNotifier;
 // a message read runs on the window's thread takes effect once that work
 // returns to the loop, and a modal box it would open then returns at once.
 // Work that never returns (a save into a pipe nobody reads) would hold the
-// program for ever: the first signal gives all three their default action
-// back, so a second one ends the program at once, leaving what a crash
-// leaves. A signal ignored when this is made (nohup) stays ignored. Made after the
+// program for ever: a second signal ends it at once, as that signal does by
+// default, leaving what a crash leaves; one that comes within a quarter of
+// a second of the first is taken as part of the same request. A signal
+// ignored when this is made (nohup) stays ignored. Made after the
 // application object, one at a time; the signals' former handling is back
 // once it is gone.
 class TQuitOnSignals {

@@ -66,6 +66,7 @@ struct TEndCase {
     const char* Mode;               // what the program does once the message is shown
     const char* Ready;              // what it says once it can be ended
     int Signal;                     // what ends it; none: a line on its input
+    int Then;                       // a second signal sent right after it, if any
     std::vector<std::string> Rest;  // what it says after that
     const char* Ending;
 };
@@ -74,13 +75,21 @@ struct TEndCase {
 // with the windows destroyed, their files gone with them. exit() from inside
 // the event loop leaves the windows alone; the files go all the same.
 const TEndCase EndCases[] = {
-    {"Sigterm", "wait", "shown", SIGTERM, {"returned 0 left 0"}, "exit status 0"},
-    {"Sighup", "wait", "shown", SIGHUP, {"returned 0 left 0"}, "exit status 0"},
-    {"Sigint", "wait", "shown", SIGINT, {"returned 0 left 0"}, "exit status 0"},
+    {"Sigterm", "wait", "shown", SIGTERM, 0, {"returned 0 left 0"}, "exit status 0"},
+    {"Sighup", "wait", "shown", SIGHUP, 0, {"returned 0 left 0"}, "exit status 0"},
+    {"Sigint", "wait", "shown", SIGINT, 0, {"returned 0 left 0"}, "exit status 0"},
+    // As a service manager stopping a session sends them: one request.
+    {"SigtermAndSighupTogether", "wait", "shown", SIGTERM, SIGHUP, {"returned 0 left 0"}, "exit status 0"},
     // The error box's own loop ends too, and the application's after it.
-    {"SigtermWithTheErrorBoxOpen", "box", "error a box", SIGTERM, {"box closed", "returned 0 left 0"}, "exit status 0"},
+    {"SigtermWithTheErrorBoxOpen",
+     "box",
+     "error a box",
+     SIGTERM,
+     0,
+     {"box closed", "returned 0 left 0"},
+     "exit status 0"},
     // As the display library does when the display goes away.
-    {"ExitFromTheEventLoop", "exit-on-line", "shown", 0, {}, "exit status 1"},
+    {"ExitFromTheEventLoop", "exit-on-line", "shown", 0, 0, {}, "exit status 1"},
 };
 
 void PrintTo(const TEndCase& c, std::ostream* out) { *out << c.Name; }
@@ -97,6 +106,7 @@ TEST_P(ProgramEnd, LeavesNoAttachmentFileInTheTemporaryFolder) {
         program.Signal(c.Signal);
     else
         program.WriteLine("now");
+    if (c.Then != 0) program.Signal(c.Then);
     EXPECT_EQ(RestOfOutput(program), c.Rest);
     EXPECT_EQ(program.Ending(), c.Ending);
     EXPECT_TRUE(temp.Files().empty());
@@ -142,9 +152,10 @@ TEST(ProgramEndIgnored, ASignalIgnoredAtTheStartStaysIgnored) {
 
 // A save can be stuck on the window's thread without end (a pipe whose
 // reader never reads, a hung network mount). A first signal cannot end the
-// program before the save returns; a second one ends it at once, as that
-// signal does by default, and leaves the files as a crash does. Once the
-// save returns, the first one ends it as closing does.
+// program before the save returns; a second one, later than the first,
+// ends it at once, as that signal does by default, and leaves the files as
+// a crash does. Once the save returns, the first one ends it as closing
+// does.
 struct TStuckCase {
     const char* Name;
     int First;
@@ -199,6 +210,7 @@ TEST_P(ProgramEndStuckInASave, ASecondSignalEndsItAtOnce) {
     ASSERT_EQ(Waiting(reader), full);
 
     program.Signal(c.First);
+    // Long enough after the first not to be taken as part of it.
     EXPECT_EQ(program.ReadLine(std::chrono::milliseconds(500)), "");
     EXPECT_TRUE(program.Running());
     if (c.Second != 0)
