@@ -132,15 +132,6 @@ void PutBackModeBits(int handle, mode_t mode) {
     }
 }
 
-// Gives back what a reservation got past the file's end: ext4 and XFS keep
-// it there, beyond the file's length, until the file is next cut, and a
-// disk left full would fail other programs' writes. The bytes stay.
-void GiveBackRoomPastTheEnd(int handle) {
-    struct stat info {};
-    if (::fstat(handle, &info) != 0) return;
-    [[maybe_unused]] const int cut = ::ftruncate(handle, info.st_size);
-}
-
 // Runs the content's writer into the file and puts what it wrote where it
 // belongs, with the mode bits the file is to keep (none for a new one). A
 // write the system refused is raised naming the file and the system's
@@ -152,8 +143,6 @@ void WriteAll(TFileStream& file, const std::string& path, const TSaveContent& co
         content.Write(file);
         file.Flush();
     } catch (const Exception& e) {
-        // A new file goes, and what was reserved for it with it.
-        if (into == TWriteInto::OldFile) GiveBackRoomPastTheEnd(file.Handle());
         if (file.LastError() != 0) RaiseWriteError(path, SystemErrorText(file.LastError()), into);
         if (into != TWriteInto::OldFile) throw;
         RaiseWriteError(path, e.Message(), into);
@@ -180,11 +169,8 @@ void ReserveRoom(int handle, const std::string& path, std::optional<std::uint64_
     while (::fallocate(handle, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(*length)) != 0) {
         if (errno == EINTR) continue;
         if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL || errno == ENODEV) return;
-        // Nothing is written yet: the old file is as it was, once what the
-        // reservation got before it failed is given back.
-        const int error = errno;
-        GiveBackRoomPastTheEnd(handle);
-        RaiseWriteError(path, SystemErrorText(error), TWriteInto::NewFile);
+        // Nothing is written yet: the old file is as it was.
+        RaiseWriteError(path, SystemErrorText(errno), TWriteInto::NewFile);
     }
 }
 
@@ -284,6 +270,32 @@ int HoldFileSeen(const std::string& path, const std::string& target, const struc
     RaiseCreateError(path, EAGAIN);
 }
 
+// What a save in place that failed leaves of the old file (`had`: as it was
+// when opened): no room that a reservation got past its end, which ext4
+// keeps there until the file is next cut, leaving a disk full that other
+// programs then fail to write; the mode bits, which reserving room and
+// writing clear for a saver without privilege; and, where nothing was
+// written, its time of change.
+void TidyAfterFailureInPlace(TFileStream& file, const struct stat& had, bool written) {
+    const int handle = file.Handle();
+    if (written) {
+        // What the stream still holds would go in later, clearing the bits again.
+        try {
+            file.Flush();
+        } catch (const Exception&) {
+        }
+    }
+    struct stat now {};
+    if (::fstat(handle, &now) == 0 && now.st_blocks > had.st_blocks) {
+        [[maybe_unused]] const int cut = ::ftruncate(handle, now.st_size);
+    }
+    PutBackModeBits(handle, had.st_mode);
+    if (!written) {
+        const timespec times[2] = {{0, UTIME_OMIT}, had.st_mtim};
+        [[maybe_unused]] const int kept = ::futimens(handle, times);
+    }
+}
+
 // Overwrites the old file itself, from its start, and cuts it to the new
 // length: its owner, group, mode, attributes and other names stay, but a
 // failure part-way leaves it damaged. Only the file the save looked at,
@@ -302,14 +314,24 @@ void WriteInPlace(const std::string& path, const std::string& target, int seenHa
     // Both are asked once the write open is done: on an overlay, opening a
     // file of a lower layer for writing copies it up, and every handle on it
     // then reports the copy's device and inode.
-    struct stat own {
-    }, seen{};
+    struct stat own {};
+    struct stat seen {};
     if (::fstat(handle, &own) != 0 || ::fstat(seenHandle, &seen) != 0) RaiseCreateError(path, errno);
     if (!S_ISREG(own.st_mode) || !SameFile(own, seen)) RaiseCreateError(path, EAGAIN);
     const int flags = ::fcntl(handle, F_GETFL);
     if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) RaiseCreateError(path, errno);
-    ReserveRoom(handle, path, content.Length);
-    WriteAll(file, path, content, TWriteInto::OldFile, &own);
+    try {
+        ReserveRoom(handle, path, content.Length);
+    } catch (...) {
+        TidyAfterFailureInPlace(file, own, false);
+        throw;
+    }
+    try {
+        WriteAll(file, path, content, TWriteInto::OldFile, &own);
+    } catch (...) {
+        TidyAfterFailureInPlace(file, own, true);
+        throw;
+    }
 }
 
 // An existing regular file is replaced by a rename where the new file can

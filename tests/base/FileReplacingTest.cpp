@@ -867,11 +867,12 @@ std::uint64_t FreeBlocks(const std::string& path) {
 }
 
 // Room a save asks for and does not use is given back, on a file system
-// that keeps what it reserves (ext4, as XFS): a reservation that fails part
-// of the way in place leaves the old file whole and the disk with the room
-// it had; a new file written shorter than its announced length, or an old
-// file whose writer fails after its room was reserved, holds no blocks past
-// its end.
+// that keeps what it reserves (ext4): a reservation that fails part of the
+// way in place leaves the old file as it was (bytes, mode bits, time) and
+// the disk with the room it had, also for a set-id program of the saver's
+// own; a new file written shorter than its announced length, or an old file
+// whose writer fails after its room was reserved, holds no blocks past its
+// end.
 TEST_F(FileReplacing, RoomReservedAndNotUsedIsGivenBack) {
     struct Case {
         const char* Name;
@@ -879,12 +880,15 @@ TEST_F(FileReplacing, RoomReservedAndNotUsedIsGivenBack) {
         std::uint64_t Announced;
         std::function<void(TStream&)> Write;
         std::function<std::string(const std::string& path)> Error;
-        std::string Content;  // the file's bytes afterwards
+        std::string Content;           // the file's bytes afterwards
+        bool SetIdOfTheSaver = false;  // a set-id program of Owner's, saved by Owner
     };
     const auto writeNew = [](TStream& file) { file.WriteBytes("new"); };
     const Case cases[] = {
         {"no room for the length, in place", true, 8 << 20, writeNew,
          [](const std::string& path) { return WriteError(path, "No space left on device"); }, OldContent},
+        {"no room for the length, in place, a set-id program of the saver's", true, 8 << 20, writeNew,
+         [](const std::string& path) { return WriteError(path, "No space left on device"); }, OldContent, true},
         {"written shorter than announced, new file", false, 1 << 20, writeNew, NoError, "new"},
         {"written shorter than announced, in place", true, 1 << 20, writeNew, NoError, "new"},
         {"writer failing after the reservation, in place", true, 1 << 20,
@@ -911,27 +915,38 @@ TEST_F(FileReplacing, RoomReservedAndNotUsedIsGivenBack) {
             if (::fallocate(handle, 0, 0, fill) != 0) return "no filler";
             ::close(handle);
             WriteOld(path);
+            if (c.SetIdOfTheSaver) GiveTo(path, Owner.User, Owner.Group, 06755);
             if (c.SecondName) fs::create_hard_link(path, disk / "second");
-            const std::uint64_t freeBefore = FreeBlocks(path);
-            const blkcnt_t blocksBefore = StatOf(path).st_blocks;
+            const auto looks = [&path] {
+                const struct stat info = StatOf(path);
+                return std::vector<std::string>{
+                    std::to_string(info.st_blocks), std::to_string(FreeBlocks(path)), Identity(path),
+                    std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec)};
+            };
+            const std::vector<std::string> before = looks();
 
+            // Only the effective user changes, so that root can look afterwards.
+            if (c.SetIdOfTheSaver && (::setegid(Owner.Group) != 0 || ::seteuid(Owner.User) != 0)) return "no saver";
             std::string error;
             try {
                 WriteFileReplacing(path, c.Write, c.Announced);
             } catch (const Exception& e) {
                 error = std::string(e.ClassName()) + ": " + e.Message();
             }
-            const std::uint64_t freeAfter = FreeBlocks(path);
-            const blkcnt_t blocksAfter = StatOf(path).st_blocks;
-            const auto asBefore = [](const char* what, auto after, auto before) {
-                return after == before ? what + std::string(" as before")
-                                       : std::to_string(after) + " " + what + ", not " + std::to_string(before);
-            };
-            return error + "|" + FileBytes(path) + "|" + asBefore("blocks", blocksAfter, blocksBefore) + "|" +
-                   asBefore("free blocks", freeAfter, freeBefore);
+            if (c.SetIdOfTheSaver && (::seteuid(0) != 0 || ::setegid(0) != 0)) return "no way back";
+            const std::vector<std::string> after = looks();
+            std::string result = error + "|" + FileBytes(path);
+            // The time only where nothing was written.
+            const char* const what[] = {"blocks", "free blocks", "owner and mode", "time"};
+            for (std::size_t i = 0; i < (c.Content == OldContent ? 4 : 3); ++i)
+                result += "|" + (after[i] == before[i] ? std::string(what[i]) + " as before"
+                                                       : std::string(what[i]) + " " + after[i] + ", not " + before[i]);
+            return result;
         });
         if (result == "no ext4") GTEST_SKIP() << "no ext4 image of our own";
-        EXPECT_EQ(result, c.Error(path) + "|" + c.Content + "|blocks as before|free blocks as before");
+        EXPECT_EQ(result, c.Error(path) + "|" + c.Content +
+                              "|blocks as before|free blocks as before|owner and mode as before" +
+                              (c.Content == OldContent ? "|time as before" : ""));
     }
 }
 
