@@ -33,9 +33,10 @@ int ProgramMain(int argc, char** argv, TUiServices& ui, const std::function<void
     QApplication application(argc, argv);
     application.setApplicationDisplayName(QString());
     InstallQtTranslations(QLocale::system());
-    // Made before the windows, so it is gone only after them: a signal
-    // that comes while they are destroyed still cannot end the program
-    // before their temporary files are removed.
+    // Made before the windows, so it is gone only after them: a first
+    // signal that comes while they are destroyed still cannot end the
+    // program before their temporary files are removed (a second one ends
+    // it at once, as at any time).
     const TQuitOnSignals quitOnSignals;
 
     TfmMain fmMain(ui);

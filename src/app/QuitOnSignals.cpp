@@ -1,6 +1,8 @@
 #include "app/QuitOnSignals.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -76,6 +78,24 @@ void DrainSignalPipe() {
     }
 }
 
+sigset_t QuitSignalSet() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal : QuitSignals) ::sigaddset(&set, signal);
+    return set;
+}
+
+// The receiver's whole work: to be there, with the signals open, until
+// something comes on `stop`. Each signal handled here cuts its wait short.
+void ReceiveSignals(int stop) {
+    const sigset_t quit = QuitSignalSet();
+    ::pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
+    for (;;) {
+        pollfd ready{stop, POLLIN, 0};
+        if (::poll(&ready, 1, -1) > 0) return;
+    }
+}
+
 }  // namespace
 
 TQuitOnSignals::TQuitOnSignals() {
@@ -96,16 +116,29 @@ TQuitOnSignals::TQuitOnSignals() {
         struct sigaction action {};
         action.sa_handler = HandleQuitSignal;
         // A second signal waits until the first one's handler is done.
-        ::sigemptyset(&action.sa_mask);
-        for (const int other : QuitSignals) ::sigaddset(&action.sa_mask, other);
+        action.sa_mask = QuitSignalSet();
         // Reads and writes under way go on; a wait the signal cuts short all
         // the same (poll) is taken up again by its caller, as the dialogues'
         // waits do.
         action.sa_flags = SA_RESTART;
         if (::sigaction(signal, &action, &former) == 0) FReplaced.push_back({signal, former});
     }
+    // A thread stuck in a wait only a fatal signal ends (a hung network
+    // mount) takes a signal sent to the program and never runs its
+    // handler, and a second one of the kind merges into it. So the window's
+    // thread keeps them blocked, and the receiver takes them.
+    if (::pipe2(FStopReceiver, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the signal receiver");
+    FReceiver = std::thread(ReceiveSignals, FStopReceiver[0]);
+    const sigset_t quit = QuitSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &quit, &FFormerMask);
 }
 
 TQuitOnSignals::~TQuitOnSignals() {
     for (const TReplaced& replaced : FReplaced) ::sigaction(replaced.Signal, &replaced.Former, nullptr);
+    const char stop = 1;
+    [[maybe_unused]] const ssize_t written = ::write(FStopReceiver[1], &stop, 1);
+    FReceiver.join();
+    ::close(FStopReceiver[0]);
+    ::close(FStopReceiver[1]);
+    ::pthread_sigmask(SIG_SETMASK, &FFormerMask, nullptr);
 }

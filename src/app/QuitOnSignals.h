@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QSocketNotifier;
@@ -15,13 +16,16 @@ class QSocketNotifier;
 // pipe; the event loop reads it. So a signal that comes while a dialogue or
 // a message read runs on the window's thread takes effect once that work
 // returns to the loop, and a modal box it would open then returns at once.
-// Work that never returns (a save into a pipe nobody reads) would hold the
-// program for ever: a second signal ends it at once, as that signal does by
-// default, leaving what a crash leaves; one that comes within a quarter of
-// a second of the first is taken as part of the same request. A signal
+// Work that never returns (a save into a pipe nobody reads, onto a hung
+// network mount) would hold the program for ever: a second signal ends it
+// at once, as that signal does by default, leaving what a crash leaves; one
+// that comes within a quarter of a second of the first is taken as part of
+// the same request. The signals are taken on a thread of their own and kept
+// off the thread that makes this (the window's), where a wait that only a
+// fatal signal ends would keep the handler from ever running. A signal
 // ignored when this is made (nohup) stays ignored. Made after the
-// application object, one at a time; the signals' former handling is back
-// once it is gone.
+// application object, one at a time; the signals' former handling, and the
+// making thread's mask, are back once it is gone.
 class TQuitOnSignals {
 public:
     TQuitOnSignals();
@@ -37,4 +41,7 @@ private:
 
     std::unique_ptr<QSocketNotifier> FNotifier;
     std::vector<TReplaced> FReplaced;
+    sigset_t FFormerMask{};
+    int FStopReceiver[2] = {-1, -1};
+    std::thread FReceiver;
 };

@@ -15,12 +15,18 @@
 //                PORT (on the window's thread, as a click does), says "fetched".
 //   save PATH    says "saving", saves 1 MiB into PATH (on the window's thread,
 //                as the save button does), says "saved".
+//   stuck        says "stuck", and the window's thread waits as on a hung
+//                network mount, where only a fatal signal ends the wait,
+//                until a line comes on its standard input; says "released".
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QLineEdit>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -64,6 +70,22 @@ public:
     }
 };
 
+// The calling thread waits until a line comes on standard input, in a wait
+// that no caught signal cuts short, as a call on a hung network mount
+// does: a parent waits so for the child it made with vfork, and the child
+// reads the line. The child goes with the parent.
+void WaitAsOnAHungMount() {
+    const pid_t parent = ::getpid();
+    const pid_t child = ::vfork();
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        char line = 0;
+        const bool orphan = ::getppid() != parent;
+        ::_exit(orphan || ::read(0, &line, 1) == 1 ? 0 : 1);
+    }
+    if (child > 0) ::waitpid(child, nullptr, 0);
+}
+
 std::vector<std::string> ShowMessage(TfmMain& main) {
     main.lvMails->AppendItem({"from", "to", "subject"}, EmlToRawMessage(TwoAttachments));
     main.lvMails->ItemAt(0)->setSelected(true);
@@ -90,6 +112,10 @@ void AfterShown(TfmMain& main, TUiServices& ui, const std::vector<std::string>& 
         Say("fetching");
         main.sbtGet->click();
         Say("fetched");
+    } else if (mode == "stuck") {
+        Say("stuck");
+        WaitAsOnAHungMount();
+        Say("released");
     } else if (mode == "save" && arguments.size() > 1) {
         Say("saving");
         const std::string bytes(1 << 20, 's');

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,27 +152,70 @@ TEST(ProgramEndIgnored, ASignalIgnoredAtTheStartStaysIgnored) {
     EXPECT_TRUE(temp.Files().empty());
 }
 
-// A save can be stuck on the window's thread without end (a pipe whose
-// reader never reads, a hung network mount). A first signal cannot end the
-// program before the save returns; a second one, later than the first,
-// ends it at once, as that signal does by default, and leaves the files as
-// a crash does. Once the save returns, the first one ends it as closing
-// does.
+// The window's thread can be stuck without end: in a save into a pipe whose
+// reader never reads, or in a wait that only a fatal signal ends, as on a
+// hung network mount. A first signal cannot end the program before the
+// thread comes back; a second one, later than the first, ends it at once,
+// as that signal does by default, and leaves the files as a crash does.
+// Once the thread comes back, the first one ends it as closing does.
+enum class TStuck { InAPipe, InAWaitOnlyAFatalSignalEnds };
+
 struct TStuckCase {
     const char* Name;
+    TStuck Where;
     int First;
-    int Second;  // none: the pipe is read to its end instead
+    int Second;  // none: the thread is let go instead
     std::vector<std::string> Rest;
     const char* Ending;
 };
 
 const TStuckCase StuckCases[] = {
-    {"SecondSigtermEndsIt", SIGTERM, SIGTERM, {}, "killed by signal 15"},
-    {"SigintAfterSighupEndsIt", SIGHUP, SIGINT, {}, "killed by signal 2"},
-    {"FirstSignalEndsItOnceTheSaveReturns", SIGTERM, 0, {"saved", "returned 0 left 0"}, "exit status 0"},
+    {"SecondSigtermEndsASaveIntoAPipe", TStuck::InAPipe, SIGTERM, SIGTERM, {}, "killed by signal 15"},
+    {"SigintAfterSighupEndsASaveIntoAPipe", TStuck::InAPipe, SIGHUP, SIGINT, {}, "killed by signal 2"},
+    {"FirstSignalEndsItOnceTheSaveReturns",
+     TStuck::InAPipe,
+     SIGTERM,
+     0,
+     {"saved", "returned 0 left 0"},
+     "exit status 0"},
+    {"SecondSigtermEndsAWaitAsOnAHungMount",
+     TStuck::InAWaitOnlyAFatalSignalEnds,
+     SIGTERM,
+     SIGTERM,
+     {},
+     "killed by signal 15"},
+    {"SigintAfterSighupEndsAWaitAsOnAHungMount",
+     TStuck::InAWaitOnlyAFatalSignalEnds,
+     SIGHUP,
+     SIGINT,
+     {},
+     "killed by signal 2"},
+    {"FirstSignalEndsItOnceTheWaitIsOver",
+     TStuck::InAWaitOnlyAFatalSignalEnds,
+     SIGTERM,
+     0,
+     {"released", "returned 0 left 0"},
+     "exit status 0"},
 };
 
 void PrintTo(const TStuckCase& c, std::ostream* out) { *out << c.Name; }
+
+// A line of the program's /proc status, without its name; "" when missing.
+std::string StatusField(pid_t program, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(program) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(name, 0) == 0) return line.substr(name.size());
+    return {};
+}
+
+// Waits until `holds` says yes of the program, for a few seconds at most.
+bool WaitUntil(const std::function<bool()>& holds) {
+    for (int i = 0; i < 500; ++i) {
+        if (holds()) return true;
+        ::usleep(10'000);
+    }
+    return holds();
+}
 
 // The bytes waiting in the pipe read from `reader`.
 int Waiting(int reader) {
@@ -190,38 +235,47 @@ bool ReadToTheEnd(int reader) {
     }
 }
 
-class ProgramEndStuckInASave : public ::testing::TestWithParam<TStuckCase> {};
+class ProgramEndStuck : public ::testing::TestWithParam<TStuckCase> {};
 
-TEST_P(ProgramEndStuckInASave, ASecondSignalEndsItAtOnce) {
+TEST_P(ProgramEndStuck, ASecondSignalEndsItAtOnce) {
     const TStuckCase& c = GetParam();
     const TProgramFolder folder;
     const TScopedTempFolder& temp = folder.Temp;
+    const bool inAPipe = c.Where == TStuck::InAPipe;
     const std::string pipe = temp.Path() + "/stuck";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     const TScopeExit close([reader] { ::close(reader); });
-    TRunningProgram program({RQ_PROGRAM_CHILD, "save", pipe});
+    TRunningProgram program(inAPipe ? std::vector<std::string>{RQ_PROGRAM_CHILD, "save", pipe}
+                                    : std::vector<std::string>{RQ_PROGRAM_CHILD, "stuck"});
     ASSERT_NO_FATAL_FAILURE(ExpectShownInFolder(program, temp, "shown"));
-    ASSERT_EQ(program.ReadLine(), "saving");
-    // Stuck once the pipe is full.
-    const int full = ::fcntl(reader, F_GETPIPE_SZ);
-    for (int i = 0; i < 600 && Waiting(reader) < full; ++i) ::usleep(10'000);
-    ASSERT_EQ(Waiting(reader), full);
+    ASSERT_EQ(program.ReadLine(), inAPipe ? "saving" : "stuck");
+    if (inAPipe) {
+        const int full = ::fcntl(reader, F_GETPIPE_SZ);
+        ASSERT_TRUE(WaitUntil([&] { return Waiting(reader) == full; })) << "the pipe never filled";
+    } else {
+        ASSERT_TRUE(WaitUntil([&] { return StatusField(program.Pid(), "State:").find('D') != std::string::npos; }))
+            << "the window's thread never waited";
+    }
 
     program.Signal(c.First);
-    // Long enough after the first not to be taken as part of it.
+    // Taken, and long enough ago not to be part of the second.
+    EXPECT_TRUE(
+        WaitUntil([&] { return StatusField(program.Pid(), "ShdPnd:").find_first_not_of("\t0") == std::string::npos; }));
     EXPECT_EQ(program.ReadLine(std::chrono::milliseconds(500)), "");
     EXPECT_TRUE(program.Running());
     if (c.Second != 0)
         program.Signal(c.Second);
-    else
+    else if (inAPipe)
         EXPECT_TRUE(ReadToTheEnd(reader));
+    else
+        program.WriteLine("go");
     EXPECT_EQ(program.Ending(std::chrono::seconds(10)), c.Ending);
     EXPECT_EQ(RestOfOutput(program), c.Rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndStuckInASave, ::testing::ValuesIn(StuckCases),
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramEndStuck, ::testing::ValuesIn(StuckCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 std::string FindProgram(const std::string& name) {

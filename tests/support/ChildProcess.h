@@ -40,6 +40,7 @@ public:
     std::vector<std::string> ReadLinesUntil(const std::string& last);
     void WriteLine(const std::string& line);
     void Signal(int signal);
+    pid_t Pid() const { return FChild; }
     bool Running();
     // How it ended, "exit status N" or "killed by signal N", waiting for it
     // within the time; "still running" (and it is killed) after that.
