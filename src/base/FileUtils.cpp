@@ -286,7 +286,11 @@ void TidyAfterFailureInPlace(TFileStream& file, const struct stat& had, bool wri
         }
     }
     struct stat now {};
-    if (::fstat(handle, &now) == 0 && now.st_blocks > had.st_blocks) {
+    if (::fstat(handle, &now) != 0) return;
+    // A length that changed although this save wrote nothing is another
+    // program's doing: its bytes stay, and the system's clearing of the bits.
+    if (!written && now.st_size != had.st_size) return;
+    if (now.st_blocks > had.st_blocks) {
         [[maybe_unused]] const int cut = ::ftruncate(handle, now.st_size);
     }
     PutBackModeBits(handle, had.st_mode);
