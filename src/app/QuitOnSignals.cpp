@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 
@@ -110,6 +111,20 @@ TQuitOnSignals::TQuitOnSignals() {
         DrainSignalPipe();
         QCoreApplication::exit(0);
     });
+    FReplaced.reserve(std::size(QuitSignals));
+    // A thread stuck in a wait only a fatal signal ends (a hung network
+    // mount) takes a signal sent to the program and never runs its
+    // handler, and a second one of the kind merges into it. So the window's
+    // thread keeps them blocked, and the receiver takes them. Made first:
+    // nothing after it can fail.
+    if (::pipe2(FStopReceiver, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the signal receiver");
+    try {
+        FReceiver = std::thread(ReceiveSignals, FStopReceiver[0]);
+    } catch (...) {
+        ::close(FStopReceiver[0]);
+        ::close(FStopReceiver[1]);
+        throw;
+    }
     for (const int signal : QuitSignals) {
         struct sigaction former {};
         if (::sigaction(signal, nullptr, &former) != 0 || former.sa_handler == SIG_IGN) continue;
@@ -123,12 +138,6 @@ TQuitOnSignals::TQuitOnSignals() {
         action.sa_flags = SA_RESTART;
         if (::sigaction(signal, &action, &former) == 0) FReplaced.push_back({signal, former});
     }
-    // A thread stuck in a wait only a fatal signal ends (a hung network
-    // mount) takes a signal sent to the program and never runs its
-    // handler, and a second one of the kind merges into it. So the window's
-    // thread keeps them blocked, and the receiver takes them.
-    if (::pipe2(FStopReceiver, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the signal receiver");
-    FReceiver = std::thread(ReceiveSignals, FStopReceiver[0]);
     const sigset_t quit = QuitSignalSet();
     ::pthread_sigmask(SIG_BLOCK, &quit, &FFormerMask);
 }
@@ -142,3 +151,10 @@ TQuitOnSignals::~TQuitOnSignals() {
     ::close(FStopReceiver[1]);
     ::pthread_sigmask(SIG_SETMASK, &FFormerMask, nullptr);
 }
+
+TQuitSignalsOpenHere::TQuitSignalsOpenHere() {
+    const sigset_t quit = QuitSignalSet();
+    ::pthread_sigmask(SIG_UNBLOCK, &quit, &FFormerMask);
+}
+
+TQuitSignalsOpenHere::~TQuitSignalsOpenHere() { ::pthread_sigmask(SIG_SETMASK, &FFormerMask, nullptr); }

@@ -45,3 +45,18 @@ private:
     int FStopReceiver[2] = {-1, -1};
     std::thread FReceiver;
 };
+
+// While it lives, the quit signals are open on the calling thread, which
+// TQuitOnSignals keeps them blocked on. A program started from here (the
+// desktop's opener of a web address) inherits the thread's mask, and would
+// otherwise ignore Ctrl+C, a closed terminal and a logout.
+class TQuitSignalsOpenHere {
+public:
+    TQuitSignalsOpenHere();
+    ~TQuitSignalsOpenHere();
+    TQuitSignalsOpenHere(const TQuitSignalsOpenHere&) = delete;
+    TQuitSignalsOpenHere& operator=(const TQuitSignalsOpenHere&) = delete;
+
+private:
+    sigset_t FFormerMask{};
+};

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "app/QuitOnSignals.h"
+
 namespace {
 
 // "Name (*.a *.b)" as the name, then the patterns in their own parentheses,
@@ -62,4 +64,7 @@ void TQtUiServices::ShowError(QWidget* owner, const QString& title, const QStrin
     box.exec();
 }
 
-void TQtUiServices::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+void TQtUiServices::OpenUrl(const QUrl& url) {
+    const TQuitSignalsOpenHere open;
+    QDesktopServices::openUrl(url);
+}

@@ -15,6 +15,8 @@
 //                PORT (on the window's thread, as a click does), says "fetched".
 //   save PATH    says "saving", saves 1 MiB into PATH (on the window's thread,
 //                as the save button does), says "saved".
+//   open-url     opens the web address of the main window's link (through
+//                the desktop's opener, as a click does), says "opened";
 //   stuck        says "stuck", and the window's thread waits as on a hung
 //                network mount, where only a fatal signal ends the wait,
 //                until a line comes on its standard input; says "released".
@@ -112,6 +114,9 @@ void AfterShown(TfmMain& main, TUiServices& ui, const std::vector<std::string>& 
         Say("fetching");
         main.sbtGet->click();
         Say("fetched");
+    } else if (mode == "open-url") {
+        main.laWebSiteAddressClick();
+        Say("opened");
     } else if (mode == "stuck") {
         Say("stuck");
         WaitAsOnAHungMount();

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -290,31 +291,85 @@ std::string FindProgram(const std::string& name) {
     return {};
 }
 
+// A real X server on a display of its own, and what sends a program started
+// meanwhile there: the xcb platform, and an address checker lenient about
+// the X keyboard library, which hands strndup a counted string with no NUL
+// after it (none of the program's code).
+class TRealDisplay {
+public:
+    TRealDisplay() {
+        const std::string xvfb = FindProgram("Xvfb");
+        if (xvfb.empty()) {
+            FMissing = "no Xvfb";
+            return;
+        }
+        FServer = std::make_unique<TRunningProgram>(
+            std::vector<std::string>{xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+        const std::string display = FServer->ReadLine();
+        if (display.empty()) {
+            FMissing = "Xvfb did not start";
+            return;
+        }
+        const char* checks = std::getenv("ASAN_OPTIONS");
+        FEnv.push_back(std::make_unique<TScopedEnv>("QT_QPA_PLATFORM", "xcb"));
+        FEnv.push_back(std::make_unique<TScopedEnv>(
+            "ASAN_OPTIONS", (checks != nullptr && *checks != '\0' ? std::string(checks) + ":" : std::string()) +
+                                "strict_string_checks=0"));
+        FEnv.push_back(std::make_unique<TScopedEnv>("DISPLAY", ":" + display));
+    }
+    // Why there is no display; "" when there is one.
+    const std::string& Missing() const { return FMissing; }
+    TRunningProgram& Server() { return *FServer; }
+
+private:
+    std::string FMissing;
+    std::unique_ptr<TRunningProgram> FServer;
+    std::vector<std::unique_ptr<TScopedEnv>> FEnv;
+};
+
 // The real thing behind the exit() row: an X server that goes away while the
 // message is shown.
 TEST(ProgramEndWithTheDisplay, AVanishingDisplayLeavesNoAttachmentFile) {
-    const std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty()) GTEST_SKIP() << "no Xvfb";
-    TRunningProgram server({xvfb, "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-    const std::string display = server.ReadLine();
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    TRealDisplay display;
+    if (!display.Missing().empty()) GTEST_SKIP() << display.Missing();
     const TProgramFolder folder;
     const TScopedTempFolder& temp = folder.Temp;
-    const TScopedEnv platform("QT_QPA_PLATFORM", "xcb");
-    // The X keyboard library hands strndup a counted string with no NUL
-    // after it, which the address checker's strict string checks take for
-    // an overflow; that is none of the program's code.
-    const char* checks = std::getenv("ASAN_OPTIONS");
-    const TScopedEnv lenient(
-        "ASAN_OPTIONS",
-        (checks != nullptr && *checks != '\0' ? std::string(checks) + ":" : std::string()) + "strict_string_checks=0");
-    const TScopedEnv where("DISPLAY", ":" + display);
     TRunningProgram program({RQ_PROGRAM_CHILD, "wait"});
     ASSERT_NO_FATAL_FAILURE(ExpectShownInFolder(program, temp, "shown"));
-    server.Signal(SIGTERM);
+    display.Server().Signal(SIGTERM);
     EXPECT_EQ(RestOfOutput(program), std::vector<std::string>{});
     EXPECT_EQ(program.Ending(), "exit status 1");
     EXPECT_TRUE(temp.Files().empty());
+}
+
+// The window's thread keeps the quit signals blocked, but the desktop's
+// opener of a web address, and the browser it starts, get them as any
+// program does: else they would ignore Ctrl+C, a closed terminal and a
+// logout.
+TEST(ProgramOpensAWebAddress, TheOpenerStartsWithTheQuitSignalsOpen) {
+    TRealDisplay display;
+    if (!display.Missing().empty()) GTEST_SKIP() << display.Missing();
+    const TProgramFolder folder;
+    const TScopedTempFolder& temp = folder.Temp;
+    // The opener the platform looks for first, which writes down what it
+    // has blocked, its own (a program the shell starts may differ).
+    const std::string opener = temp.Path() + "/xdg-open";
+    const std::string seen = temp.Path() + "/blocked";
+    std::ofstream(opener) << "#!/bin/sh\nwhile read -r line; do case $line in SigBlk:*) echo \"$line\" >'" << seen
+                          << ".part';; esac; done </proc/$$/status\nmv '" << seen << ".part' '" << seen << "'\n";
+    ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    const TScopedEnv where("PATH", temp.Path() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+    TRunningProgram program({RQ_PROGRAM_CHILD, "open-url"});
+    ASSERT_NO_FATAL_FAILURE(ExpectShownInFolder(program, temp, "shown"));
+    ASSERT_EQ(program.ReadLine(), "opened");
+    ASSERT_TRUE(WaitUntil([&seen] { return FileExists(seen); })) << "the opener was not started";
+    std::string line;
+    std::getline(std::ifstream(seen), line);
+    const unsigned long long blocked = std::stoull(line.substr(line.find_first_of("0123456789abcdef")), nullptr, 16);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) EXPECT_EQ(blocked & (1ULL << (signal - 1)), 0u) << signal;
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Ending(), "exit status 0");
 }
 
 }  // namespace
