@@ -115,8 +115,8 @@ TQuitOnSignals::TQuitOnSignals() {
     // A thread stuck in a wait only a fatal signal ends (a hung network
     // mount) takes a signal sent to the program and never runs its
     // handler, and a second one of the kind merges into it. So the window's
-    // thread keeps them blocked, and the receiver takes them. Made first:
-    // nothing after it can fail.
+    // thread keeps them blocked, and the receiver takes them. Made before
+    // any handler is installed: nothing after it can fail.
     if (::pipe2(FStopReceiver, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the signal receiver");
     try {
         FReceiver = std::thread(ReceiveSignals, FStopReceiver[0]);

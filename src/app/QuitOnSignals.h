@@ -12,10 +12,11 @@ class QSocketNotifier;
 // closed terminal, Ctrl+C) end the program as closing its main window does:
 // every event loop ends, the application's with status 0, and start-up's
 // locals (the windows, and with them the temporary files of the message
-// shown) are destroyed in their order. The handler only writes a byte to a
-// pipe; the event loop reads it. So a signal that comes while a dialogue or
-// a message read runs on the window's thread takes effect once that work
-// returns to the loop, and a modal box it would open then returns at once.
+// shown) are destroyed in their order. For the first signal the handler
+// only writes a byte to a pipe; the event loop reads it. So a signal that
+// comes while a dialogue or a message read runs on the window's thread
+// takes effect once that work returns to the loop, and a modal box it would
+// open then returns at once.
 // Work that never returns (a save into a pipe nobody reads, onto a hung
 // network mount) would hold the program for ever: a second signal ends it
 // at once, as that signal does by default, leaving what a crash leaves; one

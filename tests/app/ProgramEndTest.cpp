@@ -366,7 +366,7 @@ TEST(ProgramOpensAWebAddress, TheOpenerStartsWithTheQuitSignalsOpen) {
     ASSERT_TRUE(WaitUntil([&seen] { return FileExists(seen); })) << "the opener was not started";
     std::string line;
     std::getline(std::ifstream(seen), line);
-    const unsigned long long blocked = std::stoull(line.substr(line.find_first_of("0123456789abcdef")), nullptr, 16);
+    const unsigned long long blocked = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) EXPECT_EQ(blocked & (1ULL << (signal - 1)), 0u) << signal;
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Ending(), "exit status 0");
