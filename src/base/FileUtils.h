@@ -33,11 +33,14 @@ std::string ReadFileToString(const std::string& path);
 // what it must carry, fails the save instead, as a full disk would damage
 // the old file; where the caller gives the `length` it will write, that
 // much room is asked for before any byte is written, so that a disk without
-// it fails the save with the old file whole. A new file gets what creating
-// it would give. A link is followed as the system follows one: the file it
-// names is replaced and the link stays, but another user's link in a sticky
-// folder everyone may write (such as /tmp) is refused unless it is the
-// folder owner's. A device or a named pipe is written to directly, and a
+// it fails the save with the old file whole; room asked for and not used
+// is given back, and a save in place that fails puts back the old file's
+// mode bits (and, where it wrote nothing, its time). A file under another
+// program's lease is written once the lease is let go or broken. A new file
+// gets what creating it would give. A link is followed as the system
+// follows one: the file it names is replaced and the link stays, but
+// another user's link in a sticky folder everyone may write (such as /tmp)
+// is refused unless it is the folder owner's. A device or a named pipe is written to directly, and a
 // pipe nobody reads fails at once. A folder, or a file the user may not
 // write, is refused, and so is a file that took the chosen name while the
 // save went on. Raises what `write` raises, EWriteError naming `path` and

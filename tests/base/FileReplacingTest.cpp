@@ -290,9 +290,7 @@ const SaveCase SaveCases[] = {
     {"null device", [](const fs::path& folder) { return DeviceNode(folder, "null", 3); }, NoError,
      [](const fs::path&, const std::string& path) { EXPECT_TRUE(fs::is_character_file(path)); }},
     {"device that is full", [](const fs::path& folder) { return DeviceNode(folder, "full", 7); },
-     [](const std::string& path) {
-         return "EWriteError: Stream-Schreibfehler in Datei \"" + path + "\". No space left on device";
-     },
+     [](const std::string& path) { return WriteError(path, "No space left on device"); },
      [](const fs::path&, const std::string& path) { EXPECT_TRUE(fs::is_character_file(path)); }},
     {"pipe nobody reads",
      [](const fs::path& folder) {
@@ -773,9 +771,7 @@ TEST_F(FileReplacing, ANearlyFullFileSystemKeepsTheOldFile) {
         {"no room for the old file's attribute", "size=128k,nr_inodes=4", false, "user.xdg.origin.url",
          [](const std::string& path) { return CreateError(path, "No space left on device"); }},
         {"no room for the new length in place", "size=128k", true, nullptr,
-         [](const std::string& path) {
-             return "EWriteError: Stream-Schreibfehler in Datei \"" + path + "\". No space left on device";
-         }},
+         [](const std::string& path) { return WriteError(path, "No space left on device"); }},
     };
     const std::string old(61440, 'o');
     const std::string saved(200 << 10, 'n');
@@ -955,8 +951,6 @@ TEST_F(FileReplacing, RoomReservedAndNotUsedIsGivenBack) {
 // raised as it was; the old file written in place is said to be damaged.
 TEST_F(FileReplacing, AFailureOfTheWriterHalfWayKeepsOrReportsTheOldFile) {
     const std::string path = (FDir / "old.txt").string();
-    const std::string damaged =
-        "EWriteError: Stream-Schreibfehler in Datei \"" + path + "\"; die Datei ist jetzt m\xF6glicherweise besch\xE4";
     struct Case {
         const char* Name;
         bool SecondName;  // the old file has another name, so it is written in place
@@ -967,9 +961,9 @@ TEST_F(FileReplacing, AFailureOfTheWriterHalfWayKeepsOrReportsTheOldFile) {
         {"unreadable source", false, [] { throw EReadError("Stream-Lesefehler"); }, "EReadError: Stream-Lesefehler"},
         {"failed copy", false, [] { throw EWriteError("Stream-Schreibfehler"); }, "EWriteError: Stream-Schreibfehler"},
         {"unreadable source, in place", true, [] { throw EReadError("Stream-Lesefehler"); },
-         damaged + "digt. Stream-Lesefehler"},
+         DamagedError(path, "Stream-Lesefehler")},
         {"failed copy, in place", true, [] { throw EWriteError("Stream-Schreibfehler"); },
-         damaged + "digt. Stream-Schreibfehler"},
+         DamagedError(path, "Stream-Schreibfehler")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
