@@ -79,6 +79,9 @@ void DrainSignalPipe() {
     }
 }
 
+// Nothing to do: the write that raised it fails with EPIPE.
+void LetTheWriteFail(int) {}
+
 sigset_t QuitSignalSet() {
     sigset_t set;
     ::sigemptyset(&set);
@@ -111,7 +114,7 @@ TQuitOnSignals::TQuitOnSignals() {
         DrainSignalPipe();
         QCoreApplication::exit(0);
     });
-    FReplaced.reserve(std::size(QuitSignals));
+    FReplaced.reserve(std::size(QuitSignals) + 1);
     // A thread stuck in a wait only a fatal signal ends (a hung network
     // mount) takes a signal sent to the program and never runs its
     // handler, and a second one of the kind merges into it. So the window's
@@ -137,6 +140,19 @@ TQuitOnSignals::TQuitOnSignals() {
         // waits do.
         action.sa_flags = SA_RESTART;
         if (::sigaction(signal, &action, &former) == 0) FReplaced.push_back({signal, former});
+    }
+    // A write into a connection that broke (the display's, when its server
+    // goes away) fails instead of ending the program, and the display
+    // library then ends it through exit(), which removes the files. A
+    // handler, not SIG_IGN: a program started from here begins with the
+    // default action.
+    struct sigaction former {};
+    if (::sigaction(SIGPIPE, nullptr, &former) == 0 && former.sa_handler == SIG_DFL) {
+        struct sigaction action {};
+        action.sa_handler = LetTheWriteFail;
+        ::sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        if (::sigaction(SIGPIPE, &action, &former) == 0) FReplaced.push_back({SIGPIPE, former});
     }
     const sigset_t quit = QuitSignalSet();
     ::pthread_sigmask(SIG_BLOCK, &quit, &FFormerMask);

@@ -23,8 +23,10 @@ class QSocketNotifier;
 // that comes within a quarter of a second of the first is taken as part of
 // the same request. The signals are taken on a thread of their own and kept
 // off the thread that makes this (the window's), where a wait that only a
-// fatal signal ends would keep the handler from ever running. A signal
-// ignored when this is made (nohup) stays ignored. Made after the
+// fatal signal ends would keep the handler from ever running. SIGPIPE no
+// longer ends the program: a write into a broken connection fails instead,
+// and a lost display ends it through the display library's exit(), which
+// leaves no file. A signal ignored when this is made (nohup) stays ignored. Made after the
 // application object, one at a time; the signals' former handling, and the
 // making thread's mask, are back once it is gone.
 class TQuitOnSignals {

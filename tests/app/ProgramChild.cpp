@@ -15,6 +15,9 @@
 //                PORT (on the window's thread, as a click does), says "fetched".
 //   save PATH    says "saving", saves 1 MiB into PATH (on the window's thread,
 //                as the save button does), says "saved".
+//   broken-pipe  writes into a pipe nobody reads, as into the display's
+//                connection once its server is gone, and says
+//                "the write failed" when the write fails with EPIPE;
 //   open-url     opens the web address of the main window's link (through
 //                the desktop's opener, as a click does), says "opened";
 //   stuck        says "stuck", and the window's thread waits as on a hung
@@ -28,6 +31,7 @@
 #include <QLineEdit>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -114,6 +118,13 @@ void AfterShown(TfmMain& main, TUiServices& ui, const std::vector<std::string>& 
         Say("fetching");
         main.sbtGet->click();
         Say("fetched");
+    } else if (mode == "broken-pipe") {
+        int ends[2];
+        if (::pipe(ends) != 0) return;
+        ::close(ends[0]);
+        const char byte = 0;
+        if (::write(ends[1], &byte, 1) < 0 && errno == EPIPE) Say("the write failed");
+        ::close(ends[1]);
     } else if (mode == "open-url") {
         main.laWebSiteAddressClick();
         Say("opened");

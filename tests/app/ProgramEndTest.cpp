@@ -91,6 +91,8 @@ const TEndCase EndCases[] = {
      0,
      {"box closed", "returned 0 left 0"},
      "exit status 0"},
+    // What the display library meets first when the display goes away.
+    {"WriteIntoABrokenPipe", "broken-pipe", "the write failed", SIGTERM, 0, {"returned 0 left 0"}, "exit status 0"},
     // As the display library does when the display goes away.
     {"ExitFromTheEventLoop", "exit-on-line", "shown", 0, 0, {}, "exit status 1"},
 };
